@@ -1,0 +1,15 @@
+# GL entry points come through GLEW: Debian's shared libGLEW on Linux, a
+# static GLEW built with the MinGW compiler for the Windows DLL.
+add_library(qg_gl_loader INTERFACE)
+if(WIN32)
+  if(NOT QG_MINGW_GLEW_DIR)
+    message(FATAL_ERROR "QG_MINGW_GLEW_DIR must point at the MinGW GLEW build (include/ and lib/libglew32.a)")
+  endif()
+  target_include_directories(qg_gl_loader INTERFACE ${QG_MINGW_GLEW_DIR}/include)
+  target_compile_definitions(qg_gl_loader INTERFACE GLEW_STATIC)
+  target_link_libraries(qg_gl_loader INTERFACE ${QG_MINGW_GLEW_DIR}/lib/libglew32.a opengl32)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
+  target_link_libraries(qg_gl_loader INTERFACE PkgConfig::GLEW ${CMAKE_DL_LIBS})
+endif()
