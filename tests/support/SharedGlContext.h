@@ -1,0 +1,27 @@
+// The one headless GL 4.1 core context of the GL test binary, made on first
+// use and kept for the whole run. Tests that drive plugin code directly call
+// platform::LoadGlEntryPoints() after making it current.
+#pragma once
+
+#include "host/GlContext.h"
+
+#include <gtest/gtest.h>
+
+namespace qgtest {
+
+// The shared context, created lazily; nullptr if it cannot be made (the
+// reason is printed once).
+ffglhost::HeadlessGlContext* SharedGlContext();
+
+// Makes the shared context current; false if there is none.
+bool MakeSharedGlContextCurrent();
+
+// Base fixture: the shared context is current in SetUp, and no GL error may
+// be left pending at TearDown.
+class GlTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+} // namespace qgtest
