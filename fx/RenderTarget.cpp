@@ -1,0 +1,127 @@
+#include "fx/RenderTarget.h"
+
+#include "fx/FramebufferBindingScope.h"
+
+namespace fx {
+namespace {
+
+bool IsColourFormat(GLenum format)
+{
+    return format == GL_RGBA8 || format == GL_RGBA16F || format == GL_RGBA32F;
+}
+
+// Sizes GL would refuse are turned away before any GL call, so a failed
+// create leaves no error behind in the host's context.
+bool IsAllocatableSize(std::int32_t w, std::int32_t h)
+{
+    if (w <= 0 || h <= 0)
+        return false;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    return w <= maxSize && h <= maxSize;
+}
+
+// Puts back the texture bound to GL_TEXTURE_2D on the active unit, and takes
+// any host pixel-unpack buffer out of the way while the storage is defined:
+// with one bound, the null data pointer would be read as an offset into it.
+class TextureAllocationScope {
+public:
+    TextureAllocationScope()
+    {
+        GLint texture = 0;
+        GLint unpackBuffer = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+        texture_ = static_cast<GLuint>(texture);
+        unpackBuffer_ = static_cast<GLuint>(unpackBuffer);
+        if (unpackBuffer_ != 0)
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    }
+    ~TextureAllocationScope()
+    {
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        if (unpackBuffer_ != 0)
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpackBuffer_);
+    }
+    TextureAllocationScope(const TextureAllocationScope&) = delete;
+    TextureAllocationScope& operator=(const TextureAllocationScope&) = delete;
+
+private:
+    GLuint texture_ = 0;
+    GLuint unpackBuffer_ = 0;
+};
+
+} // namespace
+
+bool RenderTarget::Create(std::int32_t w, std::int32_t h, GLenum format)
+{
+    if (framebuffer != 0)
+        return false;
+    if (!IsColourFormat(format) || !IsAllocatableSize(w, h))
+        return false;
+
+    width = w;
+    height = h;
+    internalFormat = format;
+
+    glGenFramebuffers(1, &framebuffer);
+    if (framebuffer == 0) {
+        Release();
+        return false;
+    }
+    glGenTextures(1, &colourTexture);
+    if (colourTexture == 0) {
+        Release();
+        return false;
+    }
+
+    {
+        TextureAllocationScope keep;
+        glBindTexture(GL_TEXTURE_2D, colourTexture);
+        const GLenum pixelType = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, pixelType, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
+    GLenum status = 0;
+    {
+        FramebufferBindingScope bind(framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture, 0);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+void RenderTarget::Release()
+{
+    width = 0;
+    height = 0;
+    if (framebuffer != 0) {
+        glDeleteFramebuffers(1, &framebuffer);
+        framebuffer = 0;
+    }
+    if (depthRenderbuffer != 0) {
+        glDeleteRenderbuffers(1, &depthRenderbuffer);
+        depthRenderbuffer = 0;
+    }
+    if (colourTexture != 0) {
+        glDeleteTextures(1, &colourTexture);
+        colourTexture = 0;
+    }
+}
+
+FFGLTextureStruct RenderTarget::TextureInfo() const
+{
+    const FFUInt32 w = static_cast<FFUInt32>(width);
+    const FFUInt32 h = static_cast<FFUInt32>(height);
+    return FFGLTextureStruct{w, h, w, h, colourTexture};
+}
+
+} // namespace fx

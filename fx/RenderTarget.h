@@ -1,0 +1,37 @@
+// One offscreen picture: a framebuffer with one colour texture attached.
+#pragma once
+
+#include <cstdint>
+
+#include "ffgl/FFGLTypes.h"
+#include "platform/Gl.h"
+
+namespace fx {
+
+// Zero state means "no target"; a non-zero framebuffer is the existence test.
+struct RenderTarget {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    GLenum internalFormat = 0; // GL_RGBA8, GL_RGBA16F or GL_RGBA32F
+    GLuint framebuffer = 0;
+    GLuint depthRenderbuffer = 0; // never made here; deleted by Release when set
+    GLuint colourTexture = 0;
+
+    // Makes the framebuffer and its texture (linear filtering, clamp to edge,
+    // undefined content). Fails without change on a target that exists, and
+    // on any failure leaves the record released. The caller's framebuffer,
+    // texture and unpack buffer bindings are as they were afterwards.
+    bool Create(std::int32_t w, std::int32_t h, GLenum format);
+
+    // Deletes every non-zero name and zeroes it; safe on an empty target.
+    // The internal format is kept.
+    void Release();
+
+    bool Exists() const { return framebuffer != 0; }
+    GLuint Framebuffer() const { return framebuffer; }
+
+    // The shape of the host's texture record: the texture fills its storage.
+    FFGLTextureStruct TextureInfo() const;
+};
+
+} // namespace fx

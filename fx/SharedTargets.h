@@ -1,0 +1,37 @@
+// The process-wide registry through which instances share the render-size
+// pictures (the scaled frame and the debris capture buffer): one
+// reference-counted GL_RGBA8 target per GL context and size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fx/RenderTarget.h"
+
+namespace fx {
+
+struct SharedTarget {
+    void* context = nullptr; // the GL context current when the entry was made
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t format = GL_RGBA8;
+    std::int32_t referenceCount = 0;
+    RenderTarget target;
+};
+
+// A handle is an owner's pointer field: empty, or one registry entry.
+namespace SharedTargets {
+
+// Makes the handle hold a w x h target of the current context. A handle that
+// already holds one keeps it; otherwise its old entry is released first, then
+// a matching entry is shared or a new one made. Fails with the handle empty.
+bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h);
+
+// Empties the handle; the last holder of an entry deletes its GL objects.
+void Release(SharedTarget*& handle);
+
+// Number of entries in the registry, of every context.
+std::size_t EntryCount();
+
+} // namespace SharedTargets
+} // namespace fx
