@@ -1,0 +1,41 @@
+#pragma once
+
+// Every complete shader text of the project with its stage, so one test can
+// run each through a strict GLSL 4.10 front end. A new program adds its line.
+#include "shaders/FieldBlurPass.h"
+#include "shaders/InertiaLowPass.h"
+#include "shaders/InputCopyPass.h"
+#include "shaders/InputSmoothingPass.h"
+#include "shaders/MaskFieldPass.h"
+#include "shaders/MaskSmoothingPass.h"
+#include "shaders/MotionPass.h"
+#include "shaders/PassVertexShader.h"
+#include "shaders/PhysicsPass.h"
+#include "shaders/PlainCopyPass.h"
+#include "shaders/RevealHistoryPass.h"
+
+namespace shaders {
+
+enum class ShaderStage { Vertex, Geometry, Fragment };
+
+struct NamedShaderText {
+    const char* name;
+    ShaderStage stage;
+    const char* text;
+};
+
+inline constexpr NamedShaderText kAllShaderTexts[] = {
+    {"PassVertexShader", ShaderStage::Vertex, kPassVS},
+    {"InputSmoothingPass", ShaderStage::Fragment, kInputSmoothingFS},
+    {"MaskFieldPass", ShaderStage::Fragment, kMaskFieldFS},
+    {"FieldBlurPass", ShaderStage::Fragment, kFieldBlurFS},
+    {"MaskSmoothingPass", ShaderStage::Fragment, kMaskSmoothingFS},
+    {"InputCopyPass", ShaderStage::Fragment, kInputCopyFS},
+    {"PlainCopyPass", ShaderStage::Fragment, kPlainCopyFS},
+    {"MotionPass", ShaderStage::Fragment, kMotionFS},
+    {"RevealHistoryPass", ShaderStage::Fragment, kRevealHistoryFS},
+    {"PhysicsPass", ShaderStage::Fragment, kPhysicsFS},
+    {"InertiaLowPass", ShaderStage::Fragment, kInertiaFS},
+};
+
+}  // namespace shaders

@@ -1,0 +1,42 @@
+#pragma once
+
+// Steadies the keyed edge of the input: only alpha is smoothed over time,
+// colour follows the current frame. Covers the whole input texture (no maxUV)
+// so later readers address the result exactly like the host's input.
+namespace shaders {
+
+inline constexpr const char* kInputSmoothingFS = R"GLSL(#version 410 core
+in vec2 uv;
+out vec4 fragColor;
+
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform float amin;
+uniform float warm;
+
+void main()
+{
+    vec4 c = texture(inputTexture, uv);
+    vec4 p = texture(prevTex, uv);
+    bool history = warm > 0.5;
+
+    // A jump of 0.45 or more in alpha is taken at once; smaller ones at rate amin.
+    float k = clamp(amin + smoothstep(0.1, 0.45, abs(c.a - p.a)), 0.0, 1.0);
+    // Written as a weighted sum so that k == 1 yields c.a bit for bit.
+    float sa = history ? p.a * (1.0 - k) + c.a * k : c.a;
+
+    // The previous frame's colour is held only where the current frame has
+    // almost no alpha, and only once the previous frame is a real result.
+    vec3 col = vec3(0.0);
+    if (c.a > 0.02) {
+        col = c.rgb / c.a;
+    } else if (history && p.a > 1e-3) {
+        col = p.rgb / p.a;
+    }
+    // Keeps the output a valid premultiplied colour even for malformed input.
+    col = clamp(col, 0.0, 1.0);
+    fragColor = vec4(col * sa, sa);
+}
+)GLSL";
+
+}  // namespace shaders
