@@ -1,0 +1,410 @@
+#pragma once
+
+// The GLSL every effect program is compiled with, placed after the program's
+// header, the parameter uniforms and the wrapper declarations. It expects
+// `resolution`, `time`, `inputTexture`, `fragColor` and the float uniforms
+// `Scope`, `Mask_Source`, `Luma_Key` and `Inertia` ahead of it. The common
+// section comes first; after its closing banner follow the output-stage
+// helpers that the main wrapper uses. No #version line and no entry point:
+// the assembled program supplies both.
+
+namespace shaders {
+
+inline constexpr char kCommonPrelude[] = R"GLSL(
+// ===================== QarFX common section =====================
+
+uniform vec2 maxUV;
+uniform sampler2D maskField;
+uniform vec2 fieldTexel;
+uniform float beatClock;
+
+uniform sampler2D motionField;
+vec4 motionAt(vec2 p) { return texture(motionField, clamp(p, 0.0, 1.0)); }
+
+uniform sampler2D physField;
+vec2 bodyVel(vec2 p) { return texture(physField, clamp(p, 0.0, 1.0)).rg; }
+vec2 inertiaD(vec2 p) { return texture(physField, clamp(p, 0.0, 1.0)).ba; }
+
+uniform sampler2D stateTex;
+uniform vec2 stateTexel;
+uniform float stateDt;
+uniform int stateIter;
+
+uniform sampler2D echoTex0;
+uniform sampler2D echoTex1;
+uniform sampler2D echoTex2;
+uniform sampler2D echoTex3;
+uniform vec4 echoAge;
+uniform int echoCount;
+
+// Any index past the ring, negative ones included, reads the oldest slot.
+vec4 echoAt(int i, vec2 p) {
+    vec2 q = clamp(p, 0.0, 1.0);
+    if (i == 0) return texture(echoTex0, q);
+    if (i == 1) return texture(echoTex1, q);
+    if (i == 2) return texture(echoTex2, q);
+    return texture(echoTex3, q);
+}
+
+// The unfiltered texel under p; the index is clamped so p = 1 reads the last
+// texel rather than one past the edge.
+vec4 _cellAt(sampler2D t, vec2 p) {
+    ivec2 s = textureSize(t, 0);
+    ivec2 i = clamp(ivec2(clamp(p, 0.0, 1.0) * vec2(s)), ivec2(0), s - 1);
+    return texelFetch(t, i, 0);
+}
+
+vec4 stateAt(vec2 p) { return texture(stateTex, clamp(p, 0.0, 1.0)); }
+vec4 stateCell(vec2 p) { return _cellAt(stateTex, p); }
+
+uniform sampler2D preTex;
+uniform vec2 preTexel;
+vec4 preAt(vec2 p) { return texture(preTex, clamp(p, 0.0, 1.0)); }
+vec4 preCell(vec2 p) { return _cellAt(preTex, p); }
+
+#define PI 3.14159265359
+#define TAU 6.28318530718
+
+// A target height below one pixel counts as one.
+float ASPECT() { return resolution.x / max(resolution.y, 1.0); }
+float PX() { return 1.0 / max(resolution.y, 1.0); }
+vec2 toP(vec2 uv) { return vec2(uv.x * ASPECT(), uv.y); }
+vec2 toUV(vec2 P) { return vec2(P.x / ASPECT(), P.y); }
+
+mat2 rot2(float a) {
+    float c = cos(a);
+    float s = sin(a);
+    return mat2(c, s, -s, c);
+}
+
+// Hashes without trigonometry, so they repeat exactly across drivers.
+float hash11(float p) {
+    p = fract(p * 0.1031);
+    p *= p + 33.33;
+    p *= p + p;
+    return fract(p);
+}
+
+float hash21(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+
+vec2 hash22(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.xx + q.yz) * q.zy);
+}
+
+vec3 hash32(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yxz + 33.33);
+    return fract((q.xxy + q.yzz) * q.zyx);
+}
+
+float vnoise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash21(i), hash21(i + vec2(1.0, 0.0)), u.x),
+               mix(hash21(i + vec2(0.0, 1.0)), hash21(i + vec2(1.0, 1.0)), u.x), u.y);
+}
+
+// 3D simplex noise on the skewed tetrahedral lattice; gradients come from a
+// 7 x 7 grid folded onto an octahedron, permutation by polynomial mod 289.
+vec3 _m289(vec3 x) { return x - floor(x * (1.0 / 289.0)) * 289.0; }
+vec4 _m289(vec4 x) { return x - floor(x * (1.0 / 289.0)) * 289.0; }
+vec4 _perm(vec4 x) { return _m289((x * 34.0 + 1.0) * x); }
+vec4 _tis(vec4 r) { return 1.79284291400159 - 0.85373472095314 * r; }
+
+float snoise(vec3 v) {
+    const vec2 C = vec2(1.0 / 6.0, 1.0 / 3.0);
+    const vec4 D = vec4(0.0, 0.5, 1.0, 2.0);
+
+    // Skew into the simplex lattice to find the first corner, unskew back.
+    vec3 i = floor(v + dot(v, C.yyy));
+    vec3 x0 = v - i + dot(i, C.xxx);
+
+    // The other three corners, chosen by the order of x0's components.
+    vec3 g = step(x0.yzx, x0.xyz);
+    vec3 l = 1.0 - g;
+    vec3 i1 = min(g.xyz, l.zxy);
+    vec3 i2 = max(g.xyz, l.zxy);
+    vec3 x1 = x0 - i1 + C.xxx;
+    vec3 x2 = x0 - i2 + C.yyy;
+    vec3 x3 = x0 - D.yyy;
+
+    i = _m289(i);
+    vec4 p = _perm(_perm(_perm(
+                 i.z + vec4(0.0, i1.z, i2.z, 1.0))
+               + i.y + vec4(0.0, i1.y, i2.y, 1.0))
+               + i.x + vec4(0.0, i1.x, i2.x, 1.0));
+
+    float n_ = 0.142857142857;
+    vec3 ns = n_ * D.wyz - D.xzx;
+
+    vec4 j = p - 49.0 * floor(p * ns.z * ns.z);
+    vec4 x_ = floor(j * ns.z);
+    vec4 y_ = floor(j - 7.0 * x_);
+
+    vec4 x = x_ * ns.x + ns.yyyy;
+    vec4 y = y_ * ns.x + ns.yyyy;
+    vec4 h = 1.0 - abs(x) - abs(y);
+
+    vec4 b0 = vec4(x.xy, y.xy);
+    vec4 b1 = vec4(x.zw, y.zw);
+    vec4 s0 = floor(b0) * 2.0 + 1.0;
+    vec4 s1 = floor(b1) * 2.0 + 1.0;
+    vec4 sh = -step(h, vec4(0.0));
+
+    vec4 a0 = b0.xzyw + s0.xzyw * sh.xxyy;
+    vec4 a1 = b1.xzyw + s1.xzyw * sh.zzww;
+
+    vec3 p0 = vec3(a0.xy, h.x);
+    vec3 p1 = vec3(a0.zw, h.y);
+    vec3 p2 = vec3(a1.xy, h.z);
+    vec3 p3 = vec3(a1.zw, h.w);
+
+    vec4 norm = _tis(vec4(dot(p0, p0), dot(p1, p1), dot(p2, p2), dot(p3, p3)));
+    p0 *= norm.x;
+    p1 *= norm.y;
+    p2 *= norm.z;
+    p3 *= norm.w;
+
+    vec4 m = max(0.6 - vec4(dot(x0, x0), dot(x1, x1), dot(x2, x2), dot(x3, x3)), 0.0);
+    m = m * m;
+    return 42.0 * dot(m * m, vec4(dot(p0, x0), dot(p1, x1), dot(p2, x2), dot(p3, x3)));
+}
+
+float fbm2(vec2 p) {
+    float sum = 0.0;
+    float amp = 0.5;
+    mat2 r = rot2(0.5);
+    for (int k = 0; k < 5; ++k) {
+        sum += amp * vnoise(p);
+        p = r * p * 2.03 + vec2(11.7, 11.7);
+        amp *= 0.5;
+    }
+    // The five amplitudes sum to 0.96875.
+    return sum / 0.96875;
+}
+
+float fbm3(vec3 p) {
+    float sum = 0.0;
+    float amp = 0.5;
+    for (int k = 0; k < 4; ++k) {
+        sum += amp * snoise(p);
+        p = p * 2.02 + vec3(5.1, 1.7, 9.3);
+        amp *= 0.5;
+    }
+    return 0.5 + 0.5 * sum / 0.9375;
+}
+
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+// Straight colour of a premultiplied one; black where coverage is negligible.
+vec3 _straight(vec4 c) { return c.a > 1e-4 ? c.rgb / c.a : vec3(0.0); }
+
+vec4 srcPM(vec2 p) { return texture(inputTexture, clamp(p, 0.0, 1.0) * maxUV); }
+vec3 srcRGB(vec2 p) { return _straight(srcPM(p)); }
+
+// The same per-pixel rule the mask field pass applies per tap, so the full
+// resolution mask and the low resolution field agree.
+float maskAt(vec2 p) {
+    vec4 c = srcPM(p);
+    if (Scope < 0.5) return 1.0;
+    int m = int(Mask_Source + 0.5);
+    if (m == 1) {
+        return smoothstep(Luma_Key - 0.04, Luma_Key + 0.04, luma(_straight(c))) * step(1e-4, c.a);
+    }
+    if (m == 2) return 1.0;
+    return c.a;
+}
+
+vec4 field(vec2 p) { return texture(maskField, clamp(p, 0.0, 1.0)); }
+
+// The mask field at a point and its four neighbours two texels away, and the
+// slopes the relief lighting builds its normals from.
+struct _FieldTaps { vec4 c; vec4 x1; vec4 x0; vec4 y1; vec4 y0; };
+
+_FieldTaps _fieldTaps(vec2 uv) {
+    vec2 e = fieldTexel * 2.0;
+    _FieldTaps t;
+    t.c = field(uv);
+    t.x1 = field(uv + vec2(e.x, 0.0));
+    t.x0 = field(uv - vec2(e.x, 0.0));
+    t.y1 = field(uv + vec2(0.0, e.y));
+    t.y0 = field(uv - vec2(0.0, e.y));
+    return t;
+}
+
+// A dome over the body: mostly the wide blur, some of the small one.
+vec2 _domeSlope(_FieldTaps t) {
+    return vec2(0.65 * t.x1.b + 0.35 * t.x1.g - 0.65 * t.x0.b - 0.35 * t.x0.g,
+                0.65 * t.y1.b + 0.35 * t.y1.g - 0.65 * t.y0.b - 0.35 * t.y0.g);
+}
+
+// Fine relief from the picture's brightness, only inside the mask.
+vec2 _lumaSlope(_FieldTaps t) {
+    return vec2(t.x1.a - t.x0.a, t.y1.a - t.y0.a) * step(0.2, t.c.r);
+}
+
+// Lit so that a flat field (no slopes, b = 1) returns col exactly: diffuse
+// and highlight are measured against their values on a flat surface.
+vec3 vol3D(vec3 col, vec2 uv, float amt) {
+    if (amt <= 0.001) return col;
+    _FieldTaps t = _fieldTaps(uv);
+    vec2 gB = _domeSlope(t);
+    vec2 gL = _lumaSlope(t);
+    vec2 gM = vec2(t.x1.r - t.x0.r, t.y1.r - t.y0.r);
+    vec3 N = normalize(vec3(-(gB * 7.0 + gM * 1.2 + gL * 1.8), 1.0));
+    vec3 Ld = normalize(vec3(-0.45, 0.55, 0.7));
+    vec3 H = normalize(Ld + vec3(0.0, 0.0, 1.0));
+    float flatD = 0.3 + Ld.z;
+    float flatS = pow(H.z, 40.0);
+    float dif = (0.3 + clamp(dot(N, Ld), 0.0, 1.0)) / flatD;
+    float rim = pow(1.0 - clamp(N.z, 0.0, 1.0), 1.6);
+    float spc = max(pow(clamp(dot(N, H), 0.0, 1.0), 40.0) - flatS, 0.0);
+    float ao = t.c.b > 0.98 ? 1.0 : smoothstep(0.0, 0.6, t.c.b) * 0.45 + 0.55;
+    vec3 lit = col * dif * ao + (col * 0.6 + 0.4) * rim * 0.7 + vec3(spc) * 0.55;
+    return mix(col, lit, amt * smoothstep(0.02, 0.25, t.c.r + t.c.g * 0.5));
+}
+
+vec4 vol3DPM(vec4 pm, vec2 uv, float amt) {
+    return vec4(vol3D(_straight(pm), uv, amt) * pm.a, pm.a);
+}
+
+// Change of channel ch per uv unit; points into the person where the mask
+// grows inwards.
+vec2 fieldGrad(vec2 p, int ch) {
+    vec2 e = fieldTexel * 1.5;
+    vec4 a = field(p + vec2(e.x, 0.0));
+    vec4 b = field(p - vec2(e.x, 0.0));
+    vec4 c = field(p + vec2(0.0, e.y));
+    vec4 d = field(p - vec2(0.0, e.y));
+    return vec2((a[ch] - b[ch]) / (2.0 * e.x), (c[ch] - d[ch]) / (2.0 * e.y));
+}
+
+vec3 grad4(float t, vec3 a, vec3 b, vec3 c, vec3 d) {
+    float s = clamp(t, 0.0, 1.0) * 3.0;
+    if (s < 1.0) return mix(a, b, s);
+    if (s < 2.0) return mix(b, c, s - 1.0);
+    return mix(c, d, s - 2.0);
+}
+
+vec3 hex(int h) {
+    return vec3((h >> 16) & 255, (h >> 8) & 255, h & 255) / 255.0;
+}
+
+vec4 outPM(vec3 c, float a) {
+    float k = clamp(a, 0.0, 1.0);
+    return vec4(clamp(c, 0.0, 1.0) * k, k);
+}
+
+// Last step of every effect: no NaN or infinity reaches the host, and no
+// colour channel exceeds alpha (which would show as a bright fringe).
+vec4 safePM(vec4 c) {
+    if (any(isnan(c)) || any(isinf(c))) return vec4(0.0);
+    c = clamp(c, 0.0, 1.0);
+    return vec4(min(c.rgb, vec3(c.a)), c.a);
+}
+
+vec4 over(vec4 top, vec4 under) { return top + under * (1.0 - top.a); }
+
+// =================== end of QarFX common section ===================
+
+vec2 bodyVelP(vec2 p) {
+    vec2 v = bodyVel(p) * 1.6;
+    return vec2(v.x * ASPECT(), v.y);
+}
+
+vec2 inertiaP(vec2 p) {
+    vec2 d = inertiaD(p);
+    return vec2(d.x * ASPECT(), d.y) * Inertia;
+}
+
+// A lit tube along the contour where the wide blur equals cb; inset moves it
+// into the body, lumpy lets slow noise swell and thin it.
+vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy) {
+    if (width <= 0.001) return vec4(0.0);
+    float hw = 0.05 + 0.14 * width;
+    float cb = 0.5 + inset * 0.2;
+    vec2 pp = uv * vec2(ASPECT(), 1.0);
+    float nz = (fbm2(pp * 7.0 + vec2(0.0, time * 0.1)) - 0.5) * lumpy * 1.2;
+    float b = field(uv).b;
+    float w = 1.0 - abs(b - cb) / hw + nz;
+    if (w <= 0.0) return vec4(0.0);
+    vec2 e = fieldTexel * 1.5;
+    float wx = abs(field(uv + vec2(e.x, 0.0)).b - cb) - abs(field(uv - vec2(e.x, 0.0)).b - cb);
+    float wy = abs(field(uv + vec2(0.0, e.y)).b - cb) - abs(field(uv - vec2(0.0, e.y)).b - cb);
+    float prof = sqrt(clamp(w, 0.0, 1.0));
+    vec3 N = normalize(vec3(vec2(wx, wy) / hw * 5.0 / max(prof, 0.2) + vec2(nz, nz) * 0.6, 1.0));
+    vec3 Ld = normalize(vec3(-0.4, 0.6, 0.7));
+    float df = max(dot(N, Ld), 0.0);
+    float sp = pow(max(dot(reflect(-Ld, N), vec3(0.0, 0.0, 1.0)), 0.0), 20.0 + 60.0 * gloss);
+    float fr = (1.0 - N.z) * (1.0 - N.z);
+    vec3 col = mix(c0, c1, df) * (0.45 + 0.7 * df) + hi * sp * (0.4 + gloss) + c1 * fr * 0.35;
+    float al = smoothstep(0.0, 0.15, w);
+    return vec4(col * al, al);
+}
+
+// The effect's colour as a lit relief over the body, with a tube along the
+// outline and a drop shadow where the relief is transparent.
+vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
+    _FieldTaps t = _fieldTaps(uv);
+    vec2 gB = _domeSlope(t);
+    vec2 gL = _lumaSlope(t);
+    vec3 N = normalize(vec3(-(gB * 7.5 + gL * 2.2) * relief, 1.0));
+
+    vec3 c = _straight(fx);
+    float cm = max(c.r, max(c.g, c.b));
+    vec3 hueC = cm > 1e-3 ? c / cm : vec3(1.0);
+
+    // The key light swings against the body's motion, so reflections slide
+    // as on a turning object.
+    vec2 bv = bodyVel(uv) * 1.6;
+    vec3 Lk = normalize(vec3(-0.45 - bv.x * 0.5, 0.62 - bv.y * 0.5, 0.62));
+    vec3 Lr = normalize(vec3(0.75, 0.25, -0.35));
+    vec3 Lf = normalize(vec3(0.5, -0.3, 0.8));
+    vec3 Hk = normalize(Lk + vec3(0.0, 0.0, 1.0));
+
+    float dk = max(dot(N, Lk), 0.0);
+    float df = max(dot(N, Lf), 0.0);
+    float wrapR = clamp((dot(N, Lr) + 0.55) / 1.55, 0.0, 1.0);
+    float fres = pow(1.0 - max(N.z, 0.0), 2.5);
+    float nh = max(dot(N, Hk), 0.0);
+    float coat = pow(nh, 110.0);
+    float broad = pow(nh, 14.0);
+    float ao = mix(0.55, 1.0, smoothstep(0.45, 0.92, t.c.b));
+
+    vec3 lit = c * (vec3(1.0, 0.96, 0.9) * dk + vec3(0.75, 0.85, 1.0) * df * 0.28 + 0.4) * ao
+             + vec3(1.0, 0.97, 0.92) * (coat * 0.95 + broad * 0.18)
+             + mix(vec3(0.65, 0.8, 1.0), hueC, 0.65) * fres * wrapR * 0.9;
+    lit = 1.0 - exp(-lit * 1.7);
+    lit = mix(vec3(luma(lit)), lit, 1.18);
+    vec4 r = vec4(mix(c, lit, clamp(relief * 1.1, 0.0, 1.0)) * fx.a, fx.a);
+
+    vec2 g = fieldGrad(uv, 2);
+    vec2 w = length(g) > 1e-3 ? normalize(g) * 0.015 : vec2(0.0);
+    vec4 s4 = srcPM(uv + w);
+    vec3 tint = fx.a > 0.25 ? c : (s4.a > 1e-3 ? s4.rgb / s4.a : vec3(0.6));
+    vec4 rim = rimTube3(uv, edge, tint * 0.3, tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
+    vec4 res = over(rim, r);
+
+    // Drop shadow cast from up-left plus a tight contact shadow.
+    float sh = smoothstep(0.05, 0.55, field(uv + vec2(-0.02, 0.032)).b) * 0.55
+             + smoothstep(0.3, 0.6, field(uv + vec2(-0.004, 0.006)).b) * 0.35;
+    return over(res, vec4(0.0, 0.0, 0.0, clamp(sh * shadow, 0.0, 0.9) * (1.0 - res.a)));
+}
+
+// Premultiplied "over" onto a straight colour with coverage; keeps soft
+// edges right over transparent areas.
+void hudOver(inout vec3 col, inout float alpha, vec4 hud) {
+    float na = hud.a + alpha * (1.0 - hud.a);
+    if (na > 1e-4) col = (hud.rgb + col * alpha * (1.0 - hud.a)) / na;
+    alpha = na;
+}
+)GLSL";
+
+}  // namespace shaders

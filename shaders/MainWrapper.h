@@ -1,0 +1,68 @@
+#pragma once
+
+// The framework's side of every effect program: the declarations placed
+// ahead of the common prelude, and the `main` that runs the effect (renamed
+// `fxMainQar`) at a displaced coordinate and lays relief and motion reveal
+// over its colour. The sections are switched by FX_GENERIC_INERTIA,
+// FX_MAKE_3D and FX_MOTION_REVEAL, each defined as 1 or 0 ahead of this text.
+
+namespace shaders {
+
+inline constexpr char kWrapperDeclarations[] =
+    "\n"
+    "vec2 fxUV;\n"
+    "vec2 fxUV0;\n"
+    "uniform sampler2D revealField;\n"
+    "uniform sampler2D inertiaField;\n"
+    "uniform float fxInertiaPre;\n";
+
+inline constexpr char kMainWrapper[] = R"GLSL(
+void main() {
+    vec2 uv0 = i_uv / maxUV;
+    fxUV = i_uv;
+    fxUV0 = i_uv;
+
+#if FX_GENERIC_INERTIA
+    if (Inertia > 0.0) {
+        vec2 Dm;
+        if (fxInertiaPre > 0.5) {
+            Dm = texture(inertiaField, clamp(uv0, 0.0, 1.0)).rg;
+        } else {
+            // Nine taps on a golden-angle disc, round on screen; the centre
+            // counts twice. Same filter as the inertia low-pass pass.
+            float aspYX = resolution.y / max(resolution.x, 1.0);
+            vec2 sum = vec2(0.0);
+            for (int k = 0; k < 9; ++k) {
+                float a = 2.39996 * float(k);
+                float r = k == 0 ? 0.0 : 0.04 * sqrt(float(k) / 8.0);
+                vec2 o = vec2(cos(a) * r * aspYX, sin(a) * r);
+                sum += (k == 0 ? 2.0 : 1.0) * inertiaD(uv0 + o);
+            }
+            Dm = sum / 10.0;
+        }
+        float dl = length(Dm);
+        if (dl > 0.02) Dm *= 0.02 / dl;
+        // A body at rest shows no micro-jitter.
+        Dm *= smoothstep(0.0015, 0.005, dl);
+        fxUV = i_uv - Dm * Inertia * maxUV;
+    }
+#endif
+
+    fxMainQar();
+
+#if FX_MAKE_3D
+    if (Studio_3D > 0.001) {
+        fragColor = make3DPM(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7);
+    }
+#endif
+
+#if FX_MOTION_REVEAL
+    if (Motion_Mode > 0.5 && Motion > 0.001) {
+        float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
+        fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, Motion));
+    }
+#endif
+}
+)GLSL";
+
+}  // namespace shaders
