@@ -1,0 +1,176 @@
+#include "fx/ShaderAssembly.h"
+
+#include "shaders/MathGuards.h"
+
+namespace fx {
+namespace {
+
+// Starts with a line feed because the switch block before it has none.
+constexpr char kWrapperDeclarations[] =
+    "\n"
+    "vec2 fxUV;\n"
+    "vec2 fxUV0;\n"
+    "uniform sampler2D revealField;\n"
+    "uniform sampler2D inertiaField;\n"
+    "uniform float fxInertiaPre;\n";
+
+constexpr char kPrePassBlock[] =
+    "#define FX_PRE 1\n"
+    "vec2 fxUV;\n"
+    "vec2 fxUV0;\n"
+    "uniform sampler2D revealField;\n";
+
+constexpr char kStateBlock[] =
+    "#define FX_STATE 1\n"
+    "vec2 fxUV;\n"
+    "vec2 fxUV0;\n"
+    "uniform sampler2D revealField;\n";
+
+// The float targets these passes write must receive finite values.
+constexpr char kPrePassMain[] =
+    "\n"
+    "void main() {\n"
+    "    fragColor = clamp(fxPre(i_uv / maxUV), vec4(-65000.0), vec4(65000.0));\n"
+    "}\n";
+
+constexpr char kStateMain[] =
+    "\n"
+    "void main() {\n"
+    "    fragColor = clamp(fxState(i_uv / maxUV), vec4(0.0), vec4(65000.0));\n"
+    "}\n";
+
+struct GuardRule {
+    std::string_view name;
+    std::string_view replacement;
+};
+
+// Applied in this order, each over the whole text. No replacement contains a
+// rule's name in lower case, so a rewritten call is never rewritten again.
+// "inversesqrt" maps to itself; the "sqrt" rule skips it because a letter
+// precedes.
+constexpr GuardRule kGuardRules[] = {
+    {"smoothstep", "fxSmoothstep"},
+    {"normalize", "fxNormalize"},
+    {"inversesqrt", "inversesqrt"},
+    {"sqrt", "fxSqrt"},
+    {"pow", "fxPow"},
+    {"atan", "fxAtan"},
+    {"log2", "fxLog2"},
+    {"log", "fxLog"},
+};
+
+// ASCII tests only: shader texts are bytes, and <cctype> on a byte above 127
+// is undefined behaviour.
+bool ContinuesIdentifier(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '.';
+}
+
+bool IsCallAt(const std::string& text, size_t pos, size_t nameLength) {
+    if (pos > 0 && ContinuesIdentifier(text[pos - 1])) return false;
+    size_t next = pos + nameLength;
+    while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+    return next < text.size() && text[next] == '(';
+}
+
+void ApplyGuardRule(std::string& text, const GuardRule& rule) {
+    size_t pos = text.find(rule.name);
+    while (pos != std::string::npos) {
+        size_t resume = pos + 1;
+        if (IsCallAt(text, pos, rule.name.size())) {
+            text.replace(pos, rule.name.size(), rule.replacement);
+            resume = pos + rule.replacement.size();
+        }
+        pos = text.find(rule.name, resume);
+    }
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    size_t pos = text.find(from);
+    while (pos != std::string_view::npos) {
+        out.append(text, start, pos - start);
+        out.append(to);
+        start = pos + from.size();
+        pos = text.find(from, start);
+    }
+    out.append(text, start, std::string_view::npos);
+    return out;
+}
+
+// Pre-pass and state programs share one recipe; only block and main differ.
+// The effect's own main is kept but renamed so it is never the entry point.
+std::string AssembleSideProgram(std::string_view block, std::string_view prelude,
+                                std::string_view effectText, std::string_view passMain) {
+    std::string guarded(prelude);
+    guarded += RenameFirstMain(effectText, "fxUnusedMainQar");
+    guarded += passMain;
+
+    std::string text(block);
+    text += shaders::kMathGuardLibrary;
+    text += GuardRewrite(guarded);
+    return text;
+}
+
+}  // namespace
+
+std::string SwitchBlock(const AssemblySwitches& switches) {
+    std::string block = "#define FX_GENERIC_INERTIA ";
+    block += switches.genericInertia ? '1' : '0';
+    block += "\n#define FX_MAKE_3D ";
+    block += switches.make3D ? '1' : '0';
+    block += "\n#define FX_MOTION_REVEAL ";
+    block += switches.motionReveal ? '1' : '0';
+    return block;
+}
+
+bool NeedsGenericInertia(std::string_view effectText) {
+    return effectText.find("bodyVel") == std::string_view::npos &&
+           effectText.find("inertia") == std::string_view::npos;
+}
+
+std::string RenameFirstMain(std::string_view text, std::string_view newName) {
+    constexpr std::string_view kMain = "void main()";
+    std::string out(text);
+    size_t pos = out.find(kMain);
+    if (pos == std::string::npos) return out;
+    std::string renamed = "void ";
+    renamed += newName;
+    renamed += "()";
+    out.replace(pos, kMain.size(), renamed);
+    return out;
+}
+
+std::string RewriteEffectText(std::string_view effectText) {
+    return ReplaceAll(RenameFirstMain(effectText, "fxMainQar"), "i_uv", "fxUV");
+}
+
+std::string GuardRewrite(std::string_view text) {
+    std::string out(text);
+    for (const GuardRule& rule : kGuardRules) ApplyGuardRule(out, rule);
+    return out;
+}
+
+std::string AssembleEffectBody(const AssemblyInputs& inputs) {
+    std::string guarded(inputs.prelude);
+    guarded += RewriteEffectText(inputs.effectText);
+    guarded += inputs.mainWrapper;
+
+    std::string body = SwitchBlock(inputs.switches);
+    body += kWrapperDeclarations;
+    body += shaders::kMathGuardLibrary;
+    body += GuardRewrite(guarded);
+    return body;
+}
+
+std::string AssemblePrePassText(std::string_view prelude, std::string_view effectText) {
+    return AssembleSideProgram(kPrePassBlock, prelude, effectText, kPrePassMain);
+}
+
+std::string AssembleStateText(std::string_view prelude, std::string_view effectText) {
+    return AssembleSideProgram(kStateBlock, prelude, effectText, kStateMain);
+}
+
+}  // namespace fx

@@ -1,0 +1,245 @@
+#include "fx/ShaderAssembly.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "shaders/KaloGlimmet.h"
+#include "shaders/MathGuards.h"
+
+namespace {
+
+struct RewriteCase {
+    const char* input;
+    const char* expected;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+
+class GuardRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(GuardRewriteTest, RewritesOnlyRealCalls) {
+    EXPECT_EQ(fx::GuardRewrite(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, GuardRewriteTest,
+    ::testing::Values(
+        // Each guarded name.
+        RewriteCase{"pow(a, b)", "fxPow(a, b)"},
+        RewriteCase{"sqrt(x)", "fxSqrt(x)"},
+        RewriteCase{"log(x)", "fxLog(x)"},
+        RewriteCase{"log2(x)", "fxLog2(x)"},
+        RewriteCase{"atan(y, x)", "fxAtan(y, x)"},
+        RewriteCase{"normalize(v)", "fxNormalize(v)"},
+        RewriteCase{"smoothstep(0.0, 1.0, x)", "fxSmoothstep(0.0, 1.0, x)"},
+        // Spaces and tabs before the parenthesis are skipped, line breaks are not.
+        RewriteCase{"pow (a, b)", "fxPow (a, b)"},
+        RewriteCase{"pow \t (a, b)", "fxPow \t (a, b)"},
+        RewriteCase{"pow\n(a, b)", "pow\n(a, b)"},
+        RewriteCase{"pow \r\n(a, b)", "pow \r\n(a, b)"},
+        // Not a call of the built-in: part of a longer name or a member.
+        RewriteCase{"mypow(a, b)", "mypow(a, b)"},
+        RewriteCase{"x.pow(a)", "x.pow(a)"},
+        RewriteCase{"_log(x)", "_log(x)"},
+        RewriteCase{"2sqrt(x)", "2sqrt(x)"},
+        RewriteCase{"inversesqrt(x)", "inversesqrt(x)"},
+        RewriteCase{"atanh(x)", "atanh(x)"},
+        RewriteCase{"pow2(x)", "pow2(x)"},
+        RewriteCase{"powpow(x)", "powpow(x)"},
+        RewriteCase{"float pow;", "float pow;"},
+        RewriteCase{"x = pow", "x = pow"},
+        RewriteCase{"x = pow  ", "x = pow  "},
+        // Already guarded calls stay as they are.
+        RewriteCase{"fxPow(a, b) + fxLog2(x) + fxSmoothstep(0.0, 1.0, x)",
+                    "fxPow(a, b) + fxLog2(x) + fxSmoothstep(0.0, 1.0, x)"},
+        // Operators and punctuation before a call do not block it.
+        RewriteCase{"-pow(a,b)*(sqrt(x))+vec2(log(y))", "-fxPow(a,b)*(fxSqrt(x))+vec2(fxLog(y))"},
+        // Nested and repeated calls, after a call that was left alone.
+        RewriteCase{"mypow(1) pow(sqrt(x), log(y)) pow(z, w)",
+                    "mypow(1) fxPow(fxSqrt(x), fxLog(y)) fxPow(z, w)"},
+        RewriteCase{"inversesqrt(x) * sqrt(x) * log2(y) * log(y)",
+                    "inversesqrt(x) * fxSqrt(x) * fxLog2(y) * fxLog(y)"},
+        // Comments are text like any other.
+        RewriteCase{"// pow(a, b) here\n", "// fxPow(a, b) here\n"},
+        RewriteCase{"", ""}));
+
+TEST(GuardRewrite, IsIdempotent) {
+    const std::string once = fx::GuardRewrite("a = pow(normalize(v).x, 2.0) + atan (y, x);");
+    EXPECT_EQ(fx::GuardRewrite(once), once);
+}
+
+TEST(RewriteEffectText, RenamesOnlyTheFirstExactMain) {
+    EXPECT_EQ(fx::RewriteEffectText("void main() {}\nvoid main() {}"),
+              "void fxMainQar() {}\nvoid main() {}");
+    EXPECT_EQ(fx::RewriteEffectText("void main () {}"), "void main () {}");
+    EXPECT_EQ(fx::RewriteEffectText("void main(void) {}"), "void main(void) {}");
+    EXPECT_EQ(fx::RewriteEffectText("float x;"), "float x;");
+}
+
+TEST(RewriteEffectText, ReplacesEveryIUvAsPlainSubstring) {
+    EXPECT_EQ(fx::RewriteEffectText("vec2 p = i_uv / maxUV + i_uv2 + xi_uv; // i_uv\n"),
+              "vec2 p = fxUV / maxUV + fxUV2 + xfxUV; // fxUV\n");
+}
+
+TEST(RewriteEffectText, DoesNotGuardCalls) {
+    EXPECT_EQ(fx::RewriteEffectText("void main() { x = pow(i_uv.x, 2.0); }"),
+              "void fxMainQar() { x = pow(fxUV.x, 2.0); }");
+}
+
+TEST(SwitchBlock, WritesEachSwitchAsOneOrZero) {
+    struct Case {
+        fx::AssemblySwitches switches;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{true, true, true},
+         "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 1"},
+        {{false, false, false},
+         "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 0"},
+        {{true, false, false},
+         "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 0"},
+        {{false, true, false},
+         "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0"},
+        {{false, false, true},
+         "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fx::SwitchBlock(c.switches), c.expected);
+}
+
+TEST(NeedsGenericInertia, AnyMentionOfBodyVelocityOrInertiaTurnsItOff) {
+    EXPECT_TRUE(fx::NeedsGenericInertia("void main() { fragColor = vec4(1.0); }"));
+    EXPECT_TRUE(fx::NeedsGenericInertia("float Inertia; vec2 bodyvel;"));  // case matters
+    EXPECT_FALSE(fx::NeedsGenericInertia("vec2 v = bodyVel(uv);"));
+    EXPECT_FALSE(fx::NeedsGenericInertia("vec2 d = inertiaD(uv);"));
+    EXPECT_FALSE(fx::NeedsGenericInertia("// no inertia here\nvoid main() {}"));
+}
+
+// Small stand-ins that show where each text lands and which parts are guarded.
+constexpr char kPrelude[] = "float preludeFn(vec2 i_uv) { return pow(i_uv.x, 2.0); }\n";
+constexpr char kEffect[] =
+    "float helper() { return sqrt(i_uv.x); }\n"
+    "void main() { fragColor = vec4(log2(helper())); }\n";
+constexpr char kWrapper[] = "void main() { fxUV = i_uv; fxMainQar(); }\n";
+
+TEST(AssembleEffectBody, JoinsSwitchesDeclarationsGuardsAndGuardedTexts) {
+    const fx::AssemblyInputs inputs{{true, false, true}, kPrelude, kEffect, kWrapper};
+    const std::string expected =
+        std::string("#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1"
+                    "\n"
+                    "vec2 fxUV;\n"
+                    "vec2 fxUV0;\n"
+                    "uniform sampler2D revealField;\n"
+                    "uniform sampler2D inertiaField;\n"
+                    "uniform float fxInertiaPre;\n") +
+        shaders::kMathGuardLibrary +
+        // The prelude and the wrapper keep i_uv and their main; both are guarded.
+        "float preludeFn(vec2 i_uv) { return fxPow(i_uv.x, 2.0); }\n"
+        "float helper() { return fxSqrt(fxUV.x); }\n"
+        "void fxMainQar() { fragColor = vec4(fxLog2(helper())); }\n"
+        "void main() { fxUV = i_uv; fxMainQar(); }\n";
+    EXPECT_EQ(fx::AssembleEffectBody(inputs), expected);
+}
+
+TEST(AssemblePrePassText, CallsFxPreWithTheUnrewrittenEffect) {
+    const std::string expected =
+        std::string("#define FX_PRE 1\n"
+                    "vec2 fxUV;\n"
+                    "vec2 fxUV0;\n"
+                    "uniform sampler2D revealField;\n") +
+        shaders::kMathGuardLibrary +
+        "float preludeFn(vec2 i_uv) { return fxPow(i_uv.x, 2.0); }\n"
+        "float helper() { return fxSqrt(i_uv.x); }\n"
+        "void fxUnusedMainQar() { fragColor = vec4(fxLog2(helper())); }\n"
+        "\n"
+        "void main() {\n"
+        "    fragColor = clamp(fxPre(i_uv / maxUV), vec4(-65000.0), vec4(65000.0));\n"
+        "}\n";
+    EXPECT_EQ(fx::AssemblePrePassText(kPrelude, kEffect), expected);
+}
+
+TEST(AssembleStateText, CallsFxStateClampedToPositiveRange) {
+    const std::string expected =
+        std::string("#define FX_STATE 1\n"
+                    "vec2 fxUV;\n"
+                    "vec2 fxUV0;\n"
+                    "uniform sampler2D revealField;\n") +
+        shaders::kMathGuardLibrary +
+        "float preludeFn(vec2 i_uv) { return fxPow(i_uv.x, 2.0); }\n"
+        "float helper() { return fxSqrt(i_uv.x); }\n"
+        "void fxUnusedMainQar() { fragColor = vec4(fxLog2(helper())); }\n"
+        "\n"
+        "void main() {\n"
+        "    fragColor = clamp(fxState(i_uv / maxUV), vec4(0.0), vec4(65000.0));\n"
+        "}\n";
+    EXPECT_EQ(fx::AssembleStateText(kPrelude, kEffect), expected);
+}
+
+TEST(MathGuardLibrary, StartsWithALineFeed) {
+    ASSERT_NE(shaders::kMathGuardLibrary[0], '\0');
+    EXPECT_EQ(shaders::kMathGuardLibrary[0], '\n');
+}
+
+// The library must offer exactly these overloads, in this order: a missing one
+// turns a rewritten call into a compile error, an extra one hides such errors.
+TEST(MathGuardLibrary, DefinesExactlyTheGuardOverloadsInOrder) {
+    using Signature = std::tuple<std::string, std::string, std::string>;
+    const std::vector<Signature> expected = {
+        {"float", "fxPow", "float,float"},
+        {"vec2", "fxPow", "vec2,vec2"},
+        {"vec3", "fxPow", "vec3,vec3"},
+        {"vec4", "fxPow", "vec4,vec4"},
+        {"float", "fxSqrt", "float"},
+        {"vec2", "fxSqrt", "vec2"},
+        {"vec3", "fxSqrt", "vec3"},
+        {"vec4", "fxSqrt", "vec4"},
+        {"float", "fxLog", "float"},
+        {"vec3", "fxLog", "vec3"},
+        {"float", "fxLog2", "float"},
+        {"vec3", "fxLog2", "vec3"},
+        {"float", "fxAtan", "float,float"},
+        {"float", "fxAtan", "float"},
+        {"vec2", "fxNormalize", "vec2"},
+        {"vec3", "fxNormalize", "vec3"},
+        {"vec4", "fxNormalize", "vec4"},
+        {"float", "fxSmoothstep", "float,float,float"},
+        {"vec2", "fxSmoothstep", "float,float,vec2"},
+        {"vec3", "fxSmoothstep", "float,float,vec3"},
+        {"vec4", "fxSmoothstep", "float,float,vec4"},
+        {"vec2", "fxSmoothstep", "vec2,vec2,vec2"},
+        {"vec3", "fxSmoothstep", "vec3,vec3,vec3"},
+        {"vec4", "fxSmoothstep", "vec4,vec4,vec4"},
+    };
+
+    // Every definition is a line "<type> <name>(<type> <arg>, ...) {".
+    const std::string library = shaders::kMathGuardLibrary;
+    const std::regex definition(R"(^(\w+) (\w+)\(([^)]*)\) \{)", std::regex::multiline);
+    const std::regex argument(R"((\w+) \w+)");
+    std::vector<Signature> found;
+    for (auto it = std::sregex_iterator(library.begin(), library.end(), definition);
+         it != std::sregex_iterator(); ++it) {
+        const std::string args = (*it)[3];
+        std::string types;
+        for (auto a = std::sregex_iterator(args.begin(), args.end(), argument);
+             a != std::sregex_iterator(); ++a) {
+            if (!types.empty()) types += ',';
+            types += (*a)[1];
+        }
+        found.emplace_back((*it)[1], (*it)[2], types);
+    }
+    EXPECT_EQ(found, expected);
+}
+
+TEST(KaloGlimmetShader, LeavesTheGenericInertiaOnAndHasOneMain) {
+    const std::string text = shaders::kKaloGlimmetShader;
+    // A stray "inertia" even in a comment would silently turn the inertia off.
+    EXPECT_TRUE(fx::NeedsGenericInertia(text));
+    const size_t first = text.find("void main()");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find("void main()", first + 1), std::string::npos);
+}
+
+}  // namespace
