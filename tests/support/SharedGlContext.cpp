@@ -1,0 +1,46 @@
+#include "support/SharedGlContext.h"
+
+#include "host/HostGl.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace qgtest {
+
+ffglhost::HeadlessGlContext* SharedGlContext()
+{
+    static std::unique_ptr<ffglhost::HeadlessGlContext> context;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::string error;
+        context = ffglhost::HeadlessGlContext::Create(&error);
+        if (!context)
+            std::fprintf(stderr, "the shared GL test context cannot be made: %s\n", error.c_str());
+    }
+    return context.get();
+}
+
+bool MakeSharedGlContextCurrent()
+{
+    ffglhost::HeadlessGlContext* context = SharedGlContext();
+    return context && context->MakeCurrent();
+}
+
+void GlTest::SetUp()
+{
+    ASSERT_TRUE(MakeSharedGlContextCurrent()) << "no headless GL 4.1 core context (EGL, Mesa llvmpipe)";
+    // A test starts from a clean error flag whatever the previous one left.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+void GlTest::TearDown()
+{
+    if (ffglhost::HeadlessGlContext::CurrentNativeHandle() == nullptr)
+        return;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a GL error was left pending by the test";
+}
+
+} // namespace qgtest
