@@ -1,18 +1,10 @@
 #include "fx/ShaderAssembly.h"
 
+#include "shaders/MainWrapper.h"
 #include "shaders/MathGuards.h"
 
 namespace fx {
 namespace {
-
-// Starts with a line feed because the switch block before it has none.
-constexpr char kWrapperDeclarations[] =
-    "\n"
-    "vec2 fxUV;\n"
-    "vec2 fxUV0;\n"
-    "uniform sampler2D revealField;\n"
-    "uniform sampler2D inertiaField;\n"
-    "uniform float fxInertiaPre;\n";
 
 constexpr char kPrePassBlock[] =
     "#define FX_PRE 1\n"
@@ -159,7 +151,8 @@ std::string AssembleEffectBody(const AssemblyInputs& inputs) {
     guarded += inputs.mainWrapper;
 
     std::string body = SwitchBlock(inputs.switches);
-    body += kWrapperDeclarations;
+    // Starts with a line feed: the switch block ends without one.
+    body += shaders::kWrapperDeclarations;
     body += shaders::kMathGuardLibrary;
     body += GuardRewrite(guarded);
     return body;
