@@ -10,7 +10,7 @@
 
 namespace shaders {
 
-inline constexpr char kCommonPrelude[] = R"GLSL(
+inline constexpr const char* kCommonPrelude = R"GLSL(
 // ===================== QarFX common section =====================
 
 uniform vec2 maxUV;

@@ -8,7 +8,7 @@
 
 namespace shaders {
 
-inline constexpr char kWrapperDeclarations[] =
+inline constexpr const char* kWrapperDeclarations =
     "\n"
     "vec2 fxUV;\n"
     "vec2 fxUV0;\n"
@@ -16,7 +16,7 @@ inline constexpr char kWrapperDeclarations[] =
     "uniform sampler2D inertiaField;\n"
     "uniform float fxInertiaPre;\n";
 
-inline constexpr char kMainWrapper[] = R"GLSL(
+inline constexpr const char* kMainWrapper = R"GLSL(
 void main() {
     vec2 uv0 = i_uv / maxUV;
     fxUV = i_uv;
