@@ -1,0 +1,45 @@
+#include "plugin/Effect.h"
+
+#include "plugin/GlScopes.h"
+#include "plugin/QuickStartShaders.h"
+
+namespace ffglqs {
+
+Effect::Effect() : Plugin(false)
+{
+    SetMinInputs(1);
+    SetMaxInputs(1);
+    AppendFragmentHeader(kQuickStartEffectInputs);
+}
+
+Effect::~Effect() = default;
+
+const FFGLTextureStruct* FirstInputTexture(const ProcessOpenGLStruct& frame)
+{
+    if (frame.numInputTextures < 1 || frame.inputTextures == nullptr) {
+        return nullptr;
+    }
+    const FFGLTextureStruct* texture = frame.inputTextures[0];
+    if (texture == nullptr || texture->HardwareWidth == 0 || texture->HardwareHeight == 0) {
+        return nullptr;
+    }
+    return texture;
+}
+
+FFResult Effect::Render(const ProcessOpenGLStruct& frame)
+{
+    const FFGLTextureStruct* input = FirstInputTexture(frame);
+    if (input == nullptr) {
+        return ffgl::kFailure;
+    }
+    ShaderProgram& program = EffectProgram();
+    ScopedProgramBinding boundProgram(program.Name());
+    ScopedTextureBinding boundInput(0, input->Handle);
+    program.SetInt("inputTexture", 0);
+    program.SetVec2("maxUV", static_cast<float>(input->Width) / static_cast<float>(input->HardwareWidth),
+                    static_cast<float>(input->Height) / static_cast<float>(input->HardwareHeight));
+    Quad().Draw();
+    return ffgl::kSuccess;
+}
+
+} // namespace ffglqs

@@ -1,0 +1,36 @@
+// A value the user can change. Its name is both the FFGL parameter name and the
+// name of the shader uniform that receives the value.
+#pragma once
+
+#include "ffgl/FFGLTypes.h"
+
+#include <string>
+
+namespace ffglqs {
+
+class Param {
+public:
+    Param(std::string name, FFUInt32 type, float value)
+        : name_(std::move(name)), type_(type), value_(value)
+    {
+    }
+    Param(const Param&) = delete;
+    Param& operator=(const Param&) = delete;
+
+    virtual void SetValue(float value) { value_ = value; }
+    virtual float GetValue() const { return value_; }
+
+    const std::string& GetName() const { return name_; }
+    FFUInt32 GetType() const { return type_; }
+
+protected:
+    // Parameters are held by shared pointers made for their own type, which
+    // destroy each through that type; deleting through Param* is not allowed.
+    ~Param() = default;
+
+    std::string name_;
+    FFUInt32 type_;
+    float value_;
+};
+
+} // namespace ffglqs

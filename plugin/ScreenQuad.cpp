@@ -1,0 +1,61 @@
+#include "plugin/ScreenQuad.h"
+
+#include "plugin/GlScopes.h"
+
+#include <cstdint>
+
+namespace ffglqs {
+
+namespace {
+
+// u, v, x, y, z per vertex.
+constexpr GLfloat kVertices[6][5] = {
+    {0.0f, 1.0f, -1.0f, 1.0f, 0.0f},  {1.0f, 1.0f, 1.0f, 1.0f, 0.0f},   {0.0f, 0.0f, -1.0f, -1.0f, 0.0f},
+    {0.0f, 0.0f, -1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f, 0.0f},   {1.0f, 0.0f, 1.0f, -1.0f, 0.0f},
+};
+constexpr GLsizei kStride = 5 * sizeof(GLfloat);
+constexpr std::uintptr_t kPositionOffset = 2 * sizeof(GLfloat);
+constexpr std::uintptr_t kUvOffset = 0;
+
+} // namespace
+
+bool ScreenQuad::Create()
+{
+    Release();
+    glGenVertexArrays(1, &vertexArray);
+    glGenBuffers(1, &buffer);
+    if (vertexArray == 0 || buffer == 0) {
+        Release();
+        return false;
+    }
+    {
+        ScopedVertexArrayBinding boundArray(vertexArray);
+        ScopedBufferBinding boundBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(kPositionOffset));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(kUvOffset));
+        glEnableVertexAttribArray(1);
+    }
+    return true;
+}
+
+void ScreenQuad::Draw() const
+{
+    ScopedVertexArrayBinding boundArray(vertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+void ScreenQuad::Release()
+{
+    if (buffer != 0) {
+        glDeleteBuffers(1, &buffer);
+        buffer = 0;
+    }
+    if (vertexArray != 0) {
+        glDeleteVertexArrays(1, &vertexArray);
+        vertexArray = 0;
+    }
+}
+
+} // namespace ffglqs

@@ -1,0 +1,63 @@
+// A GL program compiled from its stage texts and shared through the process's
+// program cache. Uniform locations are asked from GL once per name.
+#pragma once
+
+#include "platform/Gl.h"
+#include "plugin/ProgramCache.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ffglqs {
+
+class ShaderProgram {
+public:
+    ShaderProgram() = default;
+    ShaderProgram(const ShaderProgram&) = delete;
+    ShaderProgram& operator=(const ShaderProgram&) = delete;
+    // Makes no GL call: Release must have run while the context was current.
+    ~ShaderProgram() = default;
+
+    // Transform-feedback outputs, captured interleaved; set before Compile.
+    void SetVaryings(std::vector<std::string> varyings) { varyings_ = std::move(varyings); }
+
+    // An empty geometry text means no geometry stage; an empty fragment text is
+    // allowed only with varyings. Reports compile and link errors.
+    bool Compile(const std::string& vertex, const std::string& geometry, const std::string& fragment);
+    void Release();
+
+    GLuint Name() const { return program_; }
+
+    // -1 for a name the program does not use; remembered like any other answer.
+    GLint Location(const char* name);
+
+    // Act on the bound program; a name without a location is ignored.
+    void SetFloat(const char* name, float x);
+    void SetVec2(const char* name, float x, float y);
+    void SetVec3(const char* name, float x, float y, float z);
+    void SetVec4(const char* name, float x, float y, float z, float w);
+    void SetInt(const char* name, int x);
+
+    // glGetUniformLocation calls made by all programs of the process.
+    static std::int64_t UniformLookupCount();
+
+private:
+    bool CompileStage(GLenum stage, const std::string& text, GLuint& shader);
+    bool Link();
+    void DeleteStages();
+
+    GLuint vertexShader_ = 0;
+    GLuint geometryShader_ = 0;
+    GLuint fragmentShader_ = 0;
+    GLuint program_ = 0;
+    std::vector<std::string> varyings_;
+    // Transparent comparison: a lookup by const char* builds no string.
+    std::map<std::string, GLint, std::less<>> locations_;
+    std::shared_ptr<ProgramCacheEntry> cacheEntry_;
+};
+
+} // namespace ffglqs
