@@ -108,16 +108,21 @@ std::unique_ptr<HeadlessGlContext> HeadlessGlContext::Create(std::string* error)
         return nullptr;
     }
 
-    const EGLint configAttributes[] = {
-        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-        EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint configCount = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
-        if (error)
-            *error = "no EGL config renders with desktop OpenGL";
-        return nullptr;
+    // Without a surface the config only matters to displays that insist on
+    // one; any surface type will do (the default asks for windows).
+    EGLConfig config = EGL_NO_CONFIG_KHR;
+    if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_no_config_context")) {
+        const EGLint configAttributes[] = {
+            EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+            EGL_SURFACE_TYPE, 0,
+            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+            EGL_NONE};
+        EGLint configCount = 0;
+        if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
+            if (error)
+                *error = "no EGL config renders with desktop OpenGL";
+            return nullptr;
+        }
     }
 
     const EGLint contextAttributes[] = {
