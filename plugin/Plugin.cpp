@@ -210,6 +210,12 @@ void Plugin::AddOptionParam(const std::shared_ptr<ParamOption>& param)
     params_.push_back(param);
 }
 
+void Plugin::AddValueParam(const std::shared_ptr<Param>& param)
+{
+    AddParamEntry(param->GetName(), param->GetType(), param->GetValue());
+    params_.push_back(param);
+}
+
 std::shared_ptr<Param> Plugin::FindParam(const char* name) const
 {
     if (name == nullptr) {

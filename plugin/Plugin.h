@@ -48,6 +48,9 @@ public:
     // Parameters. The list index is the FFGL index.
     void AddParam(const std::shared_ptr<ParamRange>& param);
     void AddOptionParam(const std::shared_ptr<ParamOption>& param);
+    // Any other kind (bool, event, colour component, buffer): its current
+    // value is the default, with the range 0..1.
+    void AddValueParam(const std::shared_ptr<Param>& param);
     // The first parameter with exactly this name, or none. Allocates nothing.
     std::shared_ptr<Param> FindParam(const char* name) const;
     std::shared_ptr<Param> FindParam(const std::string& name) const;
