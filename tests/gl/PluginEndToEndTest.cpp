@@ -1,0 +1,309 @@
+// The built plugin driven through its binary interface only, on the real
+// driver, with deliberately odd host GL state that every call must leave as
+// it was.
+#include "host/GlContext.h"
+#include "host/HostTextures.h"
+#include "host/PluginHost.h"
+
+#include "support/OddHostState.h"
+#include "support/PluginSession.h"
+#include "support/SharedGlContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using ffglhost::HostFramebuffer;
+using ffglhost::InputTexture;
+using ffglhost::RgbaImage;
+
+TEST(PluginDescription, CodeZeroAnswersBeforeAnythingElse)
+{
+    qgtest::PluginSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(&error)) << error;
+
+    // The very first call into a freshly loaded image.
+    const ffglhost::PluginAnswer answer = session.host->GetInfo();
+    ASSERT_FALSE(answer.Failed());
+    const auto* info = static_cast<const PluginInfoStruct*>(answer.Pointer());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->APIMajorVersion, 2u);
+    EXPECT_EQ(info->APIMinorVersion, 1u);
+    EXPECT_EQ(std::memcmp(info->PluginUniqueID, "QG07", 4), 0);
+    // "Qari Glimmet" is 12 characters: the remaining 4 bytes are zero.
+    const char expectedName[16] = "Qari Glimmet";
+    EXPECT_EQ(std::memcmp(info->PluginName, expectedName, 16), 0)
+        << "name field: " << std::string(info->PluginName, 16);
+    EXPECT_EQ(info->PluginType, ffgl::kPluginTypeEffect);
+    EXPECT_EQ(ffglhost::PluginIdText(*info), "QG07");
+    EXPECT_EQ(ffglhost::PluginNameText(*info), "Qari Glimmet");
+
+    const auto* extended = static_cast<const PluginExtendedInfoStruct*>(session.host->GetExtendedInfo().Pointer());
+    ASSERT_NE(extended, nullptr);
+    EXPECT_EQ(extended->PluginMajorVersion, 1u);
+    EXPECT_EQ(extended->PluginMinorVersion, 0u);
+    ASSERT_NE(extended->Description, nullptr);
+    ASSERT_NE(extended->About, nullptr);
+    EXPECT_STREQ(extended->Description, "");
+    EXPECT_STREQ(extended->About, "");
+    EXPECT_EQ(extended->FreeFrameExtendedDataSize, 0u);
+    EXPECT_EQ(extended->FreeFrameExtendedDataBlock, nullptr);
+
+    // The log callback is taken and kept, never called.
+    EXPECT_TRUE(session.host->SetLogCallback([](const char*) { ADD_FAILURE() << "the log callback was called"; }));
+    EXPECT_TRUE(session.host->Initialise().Succeeded());
+    EXPECT_TRUE(session.host->Deinitialise().Succeeded());
+}
+
+TEST(PluginLoading, MissingFileNamesThePathAndTheReason)
+{
+    std::string error;
+    EXPECT_EQ(ffglhost::PluginLibrary::Load("/nonexistent/QariGlimmet.so", &error), nullptr);
+    EXPECT_NE(error.find("/nonexistent/QariGlimmet.so"), std::string::npos) << error;
+}
+
+class PluginEndToEndTest : public qgtest::GlTest {
+protected:
+    void SetUp() override
+    {
+        qgtest::GlTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(session_.Open(&error)) << error;
+        ASSERT_TRUE(odd_.Create());
+        host_ = session_.host.get();
+        ASSERT_TRUE(host_->Initialise().Succeeded());
+    }
+
+    void TearDown() override
+    {
+        if (!HasFatalFailure() && host_) {
+            EXPECT_EQ(session_.check.Report(), "");
+            EXPECT_GT(session_.check.CheckedCalls(), 0);
+            host_->Deinitialise();
+        }
+        qgtest::OddHostState::Reset();
+        odd_.Release();
+        qgtest::GlTest::TearDown();
+    }
+
+    // Instantiates with the odd host state in place.
+    void* Instantiate(int width, int height, GLuint hostFramebuffer = 0)
+    {
+        odd_.Apply(hostFramebuffer, width, height);
+        const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height)};
+        const ffglhost::PluginAnswer answer = host_->Instantiate(viewport);
+        EXPECT_FALSE(answer.Failed()) << "instance creation failed";
+        return answer.Pointer();
+    }
+
+    qgtest::PluginSession session_;
+    qgtest::OddHostState odd_;
+    ffglhost::PluginHost* host_ = nullptr;
+};
+
+TEST_F(PluginEndToEndTest, CapabilitiesAnswerAsAnEffectWithOneInput)
+{
+    const struct {
+        FFUInt32 capability;
+        FFUInt32 expected;
+    } cases[] = {
+        {ffgl::kCapSetTime, 1},
+        {ffgl::kCapMinimumInputFrames, 1},
+        {ffgl::kCapMaximumInputFrames, 1},
+        {ffgl::kCapTopLeftTextureOrientation, 0},
+        {0, 0},
+        {1, 0},
+        {12, 0},
+        {0xFFFFFFFEu, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host_->Capability(c.capability).Value(), c.expected) << "capability " << c.capability;
+}
+
+TEST_F(PluginEndToEndTest, InstancesAreMadeUsedAndDeletedOnce)
+{
+    HostFramebuffer target;
+    std::string error;
+    ASSERT_TRUE(target.Create(16, 8, &error)) << error;
+    void* first = Instantiate(16, 8, target.framebuffer);
+    void* second = Instantiate(16, 8, target.framebuffer);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+
+    EXPECT_EQ(host_->InputStatus(first, 0).Value(), 1u);
+    EXPECT_TRUE(host_->InputStatus(first, 1).Failed());
+    EXPECT_TRUE(host_->InputStatus(first, 0xFFFFFFFFu).Failed());
+
+    // The instance-state calls all succeed with GL state untouched.
+    EXPECT_TRUE(host_->SetTime(first, 12.5).Succeeded());
+    EXPECT_TRUE(host_->SetBeat(first, 128.0f, 0.25f).Succeeded());
+    EXPECT_TRUE(host_->SetHostInfo(first, "qg-tests-gl", "1.0").Succeeded());
+    EXPECT_TRUE(host_->SetSampleRate(first, 48000).Succeeded());
+    EXPECT_TRUE(host_->Resize(first, FFGLViewportStruct{0, 0, 16, 8}).Succeeded());
+
+    EXPECT_TRUE(host_->Deinstantiate(first).Succeeded());
+    // A deleted instance is unknown from then on: every call fails, nothing crashes.
+    EXPECT_TRUE(host_->Deinstantiate(first).Failed());
+    EXPECT_TRUE(host_->InputStatus(first, 0).Failed());
+    const RgbaImage picture = qgtest::MakeTestPicture(16, 8);
+    InputTexture input;
+    ASSERT_TRUE(input.Create(picture, &error)) << error;
+    odd_.Apply(target.framebuffer, 16, 8);
+    EXPECT_TRUE(host_->Process(first, &input.record, target.framebuffer).Failed());
+
+    // The other instance is unaffected.
+    EXPECT_TRUE(host_->Process(second, &input.record, target.framebuffer).Succeeded());
+    EXPECT_TRUE(host_->Deinstantiate(second).Succeeded());
+    input.Release();
+    target.Release();
+}
+
+TEST_F(PluginEndToEndTest, CallsWithoutTheirRecordFailSafely)
+{
+    HostFramebuffer target;
+    std::string error;
+    ASSERT_TRUE(target.Create(8, 8, &error)) << error;
+    void* instance = Instantiate(8, 8, target.framebuffer);
+    ASSERT_NE(instance, nullptr);
+
+    EXPECT_TRUE(host_->CallWithPointer(ffgl::kInstantiateGL, nullptr).Failed());
+    const FFUInt32 instanceCodes[] = {ffgl::kSetParameter, ffgl::kProcessOpenGL, ffgl::kSetTime, ffgl::kResize,
+                                      ffgl::kSetBeatInfo, ffgl::kSetHostInfo, ffgl::kGetParameterDisplayName};
+    for (FFUInt32 code : instanceCodes)
+        EXPECT_TRUE(host_->CallWithPointer(code, nullptr, instance).Failed()) << "code " << code;
+    const FFUInt32 globalCodes[] = {ffgl::kGetParameterElementName, ffgl::kGetParameterElementValue, ffgl::kGetRange};
+    for (FFUInt32 code : globalCodes)
+        EXPECT_TRUE(host_->CallWithPointer(code, nullptr).Failed()) << "code " << code;
+
+    // A frame with no input, or an input list without a texture, fails.
+    ProcessOpenGLStruct noInput{0, nullptr, target.framebuffer};
+    EXPECT_TRUE(host_->ProcessRecord(instance, &noInput).Failed());
+    FFGLTextureStruct* missing[1] = {nullptr};
+    ProcessOpenGLStruct nullTexture{1, missing, target.framebuffer};
+    EXPECT_TRUE(host_->ProcessRecord(instance, &nullTexture).Failed());
+
+    EXPECT_TRUE(host_->Call(0xFFFFu, ffgl::MixedFromUInt(0), instance).Failed()) << "an unknown code";
+    EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
+    target.Release();
+}
+
+// A picture inside a larger hardware texture must come out exactly as the
+// same picture in a texture of its own size: the padding never shows.
+struct PaddedCase {
+    int width, height, hardwareWidth, hardwareHeight;
+};
+
+class PaddedInputTest : public PluginEndToEndTest, public ::testing::WithParamInterface<PaddedCase> {};
+
+TEST_P(PaddedInputTest, PaddingNeverReachesTheOutput)
+{
+    const PaddedCase c = GetParam();
+    const RgbaImage picture = qgtest::MakeTestPicture(c.width, c.height);
+    // A colour the picture never holds (green above its alpha is not premultiplied).
+    const std::uint8_t padding[4] = {0, 255, 0, 40};
+    std::string error;
+    InputTexture padded, plain;
+    ASSERT_TRUE(padded.Create(picture, c.hardwareWidth, c.hardwareHeight, padding, &error)) << error;
+    ASSERT_TRUE(plain.Create(picture, &error)) << error;
+    HostFramebuffer target;
+    ASSERT_TRUE(target.Create(c.width, c.height, &error)) << error;
+
+    void* instance = Instantiate(c.width, c.height, target.framebuffer);
+    ASSERT_NE(instance, nullptr);
+    RgbaImage fromPadded, fromPlain;
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(host_->SetTime(instance, 1.0 + frame / 60.0).Succeeded());
+        ASSERT_TRUE(session_.DrawFrame(instance, padded, target, &fromPadded));
+    }
+    EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
+
+    // A second instance with the same history sees the unpadded texture.
+    instance = Instantiate(c.width, c.height, target.framebuffer);
+    ASSERT_NE(instance, nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(host_->SetTime(instance, 1.0 + frame / 60.0).Succeeded());
+        ASSERT_TRUE(session_.DrawFrame(instance, plain, target, &fromPlain));
+    }
+    EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
+
+    // Fragment centres map onto texel centres of the picture, so the two
+    // agree to the last bit but for rounding.
+    EXPECT_LE(qgtest::MaxChannelDifference(fromPadded, fromPlain), 1);
+    int paddingPixels = 0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            paddingPixels += std::memcmp(fromPadded.At(x, y), padding, 4) == 0 ? 1 : 0;
+    EXPECT_EQ(paddingPixels, 0);
+
+    // The stand-in effect draws its input unchanged at its defaults: then the
+    // output is the picture itself, bottom-left origin kept.
+    if (host_->FindParameter("Gain") >= 0) {
+        EXPECT_LE(qgtest::MaxChannelDifference(fromPadded, picture), 1);
+    }
+
+    padded.Release();
+    plain.Release();
+    target.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PaddedInputTest,
+                         ::testing::Values(PaddedCase{1920, 1080, 2048, 2048}, PaddedCase{30, 20, 64, 32},
+                                           PaddedCase{33, 17, 33, 32}, PaddedCase{17, 9, 17, 9}),
+                         [](const ::testing::TestParamInfo<PaddedCase>& info) {
+                             const PaddedCase& c = info.param;
+                             return std::to_string(c.width) + "x" + std::to_string(c.height) + "in" +
+                                    std::to_string(c.hardwareWidth) + "x" + std::to_string(c.hardwareHeight);
+                         });
+
+TEST_F(PluginEndToEndTest, ParameterCallsKeepTheirValues)
+{
+    HostFramebuffer target;
+    std::string error;
+    ASSERT_TRUE(target.Create(8, 8, &error)) << error;
+    void* instance = Instantiate(8, 8, target.framebuffer);
+    ASSERT_NE(instance, nullptr);
+
+    const ffglhost::PluginAnswer count = host_->ParameterCount();
+    ASSERT_FALSE(count.Failed());
+    ASSERT_GT(count.Value(), 0u);
+    for (FFUInt32 i = 0; i < count.Value(); ++i) {
+        SCOPED_TRACE("parameter " + host_->ParameterNameText(i));
+        EXPECT_NE(host_->ParameterName(i).Text(), nullptr);
+        RangeStruct range{};
+        ASSERT_TRUE(host_->Range(i, &range).Succeeded());
+        EXPECT_LE(range.min, range.max);
+        // A new instance starts at the registered default.
+        const ffglhost::PluginAnswer value = host_->GetParameter(instance, i);
+        EXPECT_FALSE(value.Failed());
+        const ffglhost::PluginAnswer defaultValue = host_->ParameterDefault(i);
+        EXPECT_EQ(value.Value(), defaultValue.Value());
+        EXPECT_FALSE(std::isnan(defaultValue.Float()));
+        const char* display = host_->ParameterDisplay(instance, i).Text();
+        ASSERT_NE(display, nullptr);
+        EXPECT_LE(std::strlen(display), 15u);
+        EXPECT_FALSE(host_->DisplayNameText(instance, i).empty());
+    }
+    // One past the end fails everywhere.
+    const FFUInt32 past = count.Value();
+    EXPECT_TRUE(host_->ParameterName(past).Failed());
+    EXPECT_TRUE(host_->ParameterDefault(past).Failed());
+    EXPECT_TRUE(host_->ParameterType(past).Failed());
+    EXPECT_TRUE(host_->GetParameter(instance, past).Failed());
+    EXPECT_TRUE(host_->ParameterDisplay(instance, past).Failed());
+    EXPECT_TRUE(host_->SetParameter(instance, past, 0.5f).Failed());
+    RangeStruct range{};
+    EXPECT_TRUE(host_->Range(past, &range).Failed());
+    char buffer[8];
+    EXPECT_TRUE(host_->DisplayName(instance, past, buffer, sizeof buffer).Failed());
+
+    EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
+    target.Release();
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+// Counts of the GL objects alive in the current context, found by asking
+// glIs* about every name up to a limit: enough to see what a call made or
+// left behind.
+#pragma once
+
+#include <string>
+
+namespace qgtest {
+
+struct LiveGlObjects {
+    int programs = 0;
+    int shaders = 0;
+    int vertexArrays = 0;
+    int buffers = 0;
+    int textures = 0;
+    int framebuffers = 0;
+
+    static LiveGlObjects Count(unsigned maxName = 2048);
+
+    // "programs +1, buffers -2"; "" when equal.
+    static std::string Change(const LiveGlObjects& before, const LiveGlObjects& after);
+};
+
+} // namespace qgtest
