@@ -1,0 +1,296 @@
+#include "host/render/CommandLine.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace ffglrender {
+
+bool ParseDouble(const std::string& text, double* value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+bool ParseInt(const std::string& text, int* value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) {
+        return false;
+    }
+    *value = static_cast<int>(v);
+    return true;
+}
+
+bool ParseSize(const std::string& text, int* width, int* height)
+{
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        return false;
+    }
+    int w = 0;
+    int h = 0;
+    const std::string left = text.substr(0, x);
+    const std::string right = text.substr(x + 1);
+    if (left.empty() || right.empty() || left[0] == '-' || left[0] == '+' || right[0] == '-' || right[0] == '+' ||
+        !ParseInt(left, &w) || !ParseInt(right, &h)) {
+        return false;
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool ParseRate(const std::string& text, double* rate)
+{
+    const std::size_t slash = text.find('/');
+    double v = 0.0;
+    if (slash == std::string::npos) {
+        if (!ParseDouble(text, &v)) {
+            return false;
+        }
+    } else {
+        double num = 0.0;
+        double den = 0.0;
+        if (!ParseDouble(text.substr(0, slash), &num) || !ParseDouble(text.substr(slash + 1), &den) || den == 0.0) {
+            return false;
+        }
+        v = num / den;
+    }
+    if (!(v > 0.0) || v > 1000.0) {
+        return false;
+    }
+    *rate = v;
+    return true;
+}
+
+namespace {
+
+bool ParseOutputs(const std::string& text, RenderOptions* options)
+{
+    options->writePng = options->writeMp4 = options->writeSheet = false;
+    std::stringstream list(text);
+    std::string item;
+    bool any = false;
+    while (std::getline(list, item, ',')) {
+        if (item == "png") {
+            options->writePng = true;
+        } else if (item == "mp4") {
+            options->writeMp4 = true;
+        } else if (item == "sheet") {
+            options->writeSheet = true;
+        } else {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options, std::string* error)
+{
+    bool inputGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h") {
+            options->help = true;
+            continue;
+        }
+        if (!arg.empty() && arg[0] == '-' && arg.compare(0, 2, "--") != 0) {
+            *error = "unknown option '" + arg + "' (see --help)";
+            return false;
+        }
+        if (arg.compare(0, 2, "--") != 0) {
+            if (arg.empty() || inputGiven) {
+                *error = arg.empty() ? std::string("empty input name")
+                                     : "more than one input given: '" + options->input + "' and '" + arg + "'";
+                return false;
+            }
+            options->input = arg;
+            inputGiven = true;
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        const std::size_t eq = arg.find('=');
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+
+        if (arg == "--help" || arg == "--list") {
+            if (hasValue) {
+                *error = "option " + arg + " takes no value";
+                return false;
+            }
+            (arg == "--help" ? options->help : options->list) = true;
+            continue;
+        }
+
+        static const char* const kWithValue[] = {"--plugin", "--input", "--size", "--fps", "--frames", "--start", "--bpm",
+                                                 "--bar-phase", "--set", "--out", "--name", "--write", "--background",
+                                                 "--sheet-tiles", "--sheet-columns", "--sheet-width"};
+        bool known = false;
+        for (const char* name : kWithValue) {
+            known = known || arg == name;
+        }
+        if (!known) {
+            *error = "unknown option '" + arg + "' (see --help)";
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                *error = "option " + arg + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+
+        auto bad = [&](const std::string& what) {
+            *error = "bad value '" + value + "' for " + arg + ": " + what;
+            return false;
+        };
+        if (arg == "--plugin") {
+            if (value.empty()) {
+                return bad("expected a plugin file");
+            }
+            options->pluginPath = value;
+        } else if (arg == "--input") {
+            if (value.empty()) {
+                return bad("expected \"demo\", a PNG, a numbered PNG sequence or a video file");
+            }
+            if (inputGiven) {
+                *error = "more than one input given: '" + options->input + "' and '" + value + "'";
+                return false;
+            }
+            options->input = value;
+            inputGiven = true;
+        } else if (arg == "--size") {
+            if (!ParseSize(value, &options->width, &options->height)) {
+                return bad("expected WIDTHxHEIGHT, for example 1280x720");
+            }
+            if (options->width < 1 || options->height < 1) {
+                return bad("width and height must be at least 1 pixel");
+            }
+        } else if (arg == "--fps") {
+            if (!ParseRate(value, &options->fps)) {
+                return bad("expected frames per second above 0 and at most 1000, for example 30 or 30000/1001");
+            }
+        } else if (arg == "--frames") {
+            if (!ParseInt(value, &options->frames) || options->frames < 1) {
+                return bad("expected a whole number of frames, at least 1");
+            }
+        } else if (arg == "--start") {
+            if (!ParseDouble(value, &options->start) || options->start < 0.0) {
+                return bad("expected seconds, 0 or more");
+            }
+        } else if (arg == "--bpm") {
+            if (!ParseDouble(value, &options->bpm) || !(options->bpm > 0.0) || options->bpm > 999.0) {
+                return bad("expected beats per minute above 0 and at most 999");
+            }
+        } else if (arg == "--bar-phase") {
+            if (!ParseDouble(value, &options->barPhase) || options->barPhase < 0.0 || options->barPhase >= 1.0) {
+                return bad("expected a phase from 0 up to (not including) 1");
+            }
+        } else if (arg == "--set") {
+            if (value.find('=') == std::string::npos || value[0] == '=') {
+                return bad("expected Name=value, for example Dot_Size=14");
+            }
+            options->assignments.push_back(value);
+        } else if (arg == "--out") {
+            if (value.empty()) {
+                return bad("expected a folder");
+            }
+            options->outDir = value;
+        } else if (arg == "--name") {
+            if (value.empty() || value.find('/') != std::string::npos || value[0] == '.') {
+                return bad("expected a file name stem without folders");
+            }
+            options->name = value;
+        } else if (arg == "--write") {
+            if (!ParseOutputs(value, options)) {
+                return bad("expected a comma-separated list of png, mp4 and sheet");
+            }
+        } else if (arg == "--background") {
+            if (value == "black") {
+                options->background = Background::Black;
+            } else if (value == "checker" || value == "checkerboard") {
+                options->background = Background::Checkerboard;
+            } else {
+                return bad("expected black or checker");
+            }
+        } else if (arg == "--sheet-tiles") {
+            if (!ParseInt(value, &options->sheet.tiles) || options->sheet.tiles < 1 || options->sheet.tiles > 1000) {
+                return bad("expected a number of frames from 1 to 1000");
+            }
+        } else if (arg == "--sheet-columns") {
+            if (!ParseInt(value, &options->sheet.columns) || options->sheet.columns < 1 || options->sheet.columns > 100) {
+                return bad("expected a number of columns from 1 to 100");
+            }
+        } else if (arg == "--sheet-width") {
+            if (!ParseInt(value, &options->sheet.tileWidth) || options->sheet.tileWidth < 16 ||
+                options->sheet.tileWidth > 4096) {
+                return bad("expected a tile width from 16 to 4096 pixels");
+            }
+        }
+    }
+    return true;
+}
+
+std::string UsageText()
+{
+    return R"(usage: ffgl-render [options] [INPUT]
+
+Renders a clip through an FFGL 2.x plugin on a headless OpenGL context.
+
+Input (INPUT or --input):
+  demo                  the built-in demo clip of a moving performer (default)
+  FILE.png              one still image, repeated for every frame
+  PATTERN               a numbered PNG sequence: shot_%04d.png, shot_####.png,
+                        or a folder of numbered PNGs
+  VIDEO                 any video ffmpeg can decode (alpha kept when present)
+
+Plugin:
+  --plugin PATH         plugin to load (default: QariGlimmet.so next to ffgl-render)
+  --list                print every parameter with type, range, default, options
+  --set NAME=VALUE      set a parameter; options by name or index
+                        (--set Dot_Size=14 --set Material=Sparks); repeatable
+
+Timing and viewport:
+  --size WxH            viewport (default: the input's size; demo 1280x720)
+  --fps RATE            frames per second (default: the video's rate, else 30)
+  --frames N            frames to render (default: the whole input; demo 120)
+  --start SECONDS       start time in the input and of host time (default 0)
+  --bpm BPM             tempo (default 120)
+  --bar-phase PHASE     bar phase at the start, 0..1 (default 0)
+
+Output (under --out, default "out"):
+  --write LIST          any of png,mp4,sheet (default mp4,sheet)
+  --name STEM           file name stem (default: demo, or the input's name)
+  --background KIND     under transparent areas in the MP4: black or checker
+  --sheet-tiles N       frames on the contact sheet (default 12)
+  --sheet-columns N     columns of the contact sheet (default 4)
+  --sheet-width PX      width of one contact sheet tile (default 320)
+)";
+}
+
+} // namespace ffglrender

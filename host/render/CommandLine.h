@@ -1,0 +1,52 @@
+// The renderer's command line: what to load, what to read, how to drive the
+// plugin and what to write.
+#pragma once
+
+#include "host/render/AlphaConversion.h"
+#include "host/render/ContactSheet.h"
+
+#include <string>
+#include <vector>
+
+namespace ffglrender {
+
+struct RenderOptions {
+    std::string pluginPath;            // "" = QariGlimmet.so next to the program
+    std::string input = "demo";        // "demo", a PNG, a numbered PNG sequence, or a video
+    int width = 0;                     // viewport; 0 = the input's size
+    int height = 0;
+    double fps = 0.0;                  // 0 = the video's rate, else 30
+    int frames = 0;                    // 0 = the input's length (demo clip: 120, still image: 1)
+    double start = 0.0;                // seconds into the input and of host time
+    double bpm = 120.0;
+    double barPhase = 0.0;             // at the start time; advances with the tempo
+    std::vector<std::string> assignments; // "Name=value" from --set, in order
+    bool list = false;
+    bool help = false;
+    std::string outDir = "out";
+    std::string name;                  // file stem; "" = from the input
+    bool writePng = false;
+    bool writeMp4 = true;
+    bool writeSheet = true;
+    Background background = Background::Black;
+    SheetSettings sheet;
+};
+
+// Fills options from argv (argv[0] is the program). On a bad argument returns
+// false with one line naming it.
+bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options, std::string* error);
+
+std::string UsageText();
+
+// Strict number reading: the whole text must be the number.
+bool ParseDouble(const std::string& text, double* value);
+bool ParseInt(const std::string& text, int* value);
+
+// "1280x720" (also "1280X720"); both sides whole numbers. Zero is allowed
+// here so the caller can name the problem.
+bool ParseSize(const std::string& text, int* width, int* height);
+
+// "30", "29.97" or "30000/1001".
+bool ParseRate(const std::string& text, double* rate);
+
+} // namespace ffglrender
