@@ -300,8 +300,6 @@ int Run(const Options& options)
                 failures.Add("frame " + std::to_string(frame) + " of " + instance.setup.label + " failed (code 17)");
         }
         ++framesDrawn;
-        if (!stateCheck.Violations().empty())
-            break;
     }
     std::printf("frames: %d of %d per instance at %dx%d over a %dx%d input texture\n", framesDrawn,
                 crosscheck::kFrames, crosscheck::kWidth, crosscheck::kHeight, crosscheck::kHardwareWidth,
@@ -320,6 +318,17 @@ int Run(const Options& options)
             failures.Add(error);
     }
 
+    // The varied instance must look different: this shows that its parameters
+    // reached it and that the comparison below can see a difference at all.
+    if (instances.size() == 2 && !instances[0].lastFrame.pixels.empty() && !instances[1].lastFrame.pixels.empty()) {
+        const crosscheck::ImageDifference between =
+            crosscheck::CompareImages(instances[0].lastFrame, instances[1].lastFrame);
+        std::printf("instances %s and %s: %s\n", instances[0].setup.label, instances[1].setup.label,
+                    between.Describe().c_str());
+        if (between.meanLevels < 1.0)
+            failures.Add("the two instances drew nearly the same frame: the varied parameters changed nothing");
+    }
+
     for (RunningInstance& instance : instances) {
         if (!host.Deinstantiate(instance.id).Succeeded())
             failures.Add(std::string("deinstantiate (code 19) failed for ") + instance.setup.label);
@@ -331,8 +340,13 @@ int Run(const Options& options)
     input.Release();
 
     std::printf("state check: %d calls checked\n", stateCheck.CheckedCalls());
-    if (!stateCheck.Violations().empty())
-        failures.Add(stateCheck.Report());
+    // The first few say what is wrong; the rest would only repeat it.
+    const std::vector<ffglhost::StateCheck::Violation>& violations = stateCheck.Violations();
+    for (size_t i = 0; i < violations.size() && i < 5; ++i)
+        failures.Add("code " + std::to_string(violations[i].code) + " changed the host's GL state:\n" +
+                     violations[i].differences);
+    if (violations.size() > 5)
+        failures.Add(std::to_string(violations.size() - 5) + " more calls changed the host's GL state");
     const GLenum glError = glGetError();
     if (glError != GL_NO_ERROR)
         failures.Add("GL error " + std::to_string(glError) + " at the end of the run");
