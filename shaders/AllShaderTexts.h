@@ -13,6 +13,7 @@
 #include "shaders/PhysicsPass.h"
 #include "shaders/PlainCopyPass.h"
 #include "shaders/RevealHistoryPass.h"
+#include "shaders/ValidationPrograms.h"
 
 namespace shaders {
 
@@ -36,6 +37,8 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"RevealHistoryPass", ShaderStage::Fragment, kRevealHistoryFS},
     {"PhysicsPass", ShaderStage::Fragment, kPhysicsFS},
     {"InertiaLowPass", ShaderStage::Fragment, kInertiaFS},
+    {"MathGuardLibrary", ShaderStage::Fragment, validation::kGuardLibraryProgram.text},
+    {"KaloGlimmetWithPrelude", ShaderStage::Fragment, validation::kKaloGlimmetProgram.text},
 };
 
 }  // namespace shaders

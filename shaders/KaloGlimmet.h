@@ -8,7 +8,7 @@
 
 namespace shaders {
 
-inline constexpr char kKaloGlimmetShader[] = R"GLSL(
+inline constexpr const char* kKaloGlimmetShader = R"GLSL(
 // ==================== Kalo helpers ====================
 
 // Opens every Kalo main: picture uv, P space, one target pixel, the input

@@ -8,7 +8,7 @@
 
 namespace shaders {
 
-inline constexpr char kMathGuardLibrary[] = R"GLSL(
+inline constexpr const char* kMathGuardLibrary = R"GLSL(
 float fxPow(float x, float y) { return pow(max(x, 1e-30), y); }
 vec2 fxPow(vec2 x, vec2 y) { return pow(max(x, vec2(1e-30)), y); }
 vec3 fxPow(vec3 x, vec3 y) { return pow(max(x, vec3(1e-30)), y); }
