@@ -47,10 +47,10 @@ double Track(const Key (&keys)[N], double t)
 
 // Horizontal place, -1..1 of the travel range.
 const Key kRoot[] = {
-    {0.0, 0.0, Ease::Hold}, {1.0, 0.0, Ease::Hold}, {2.6, 1.0, Ease::In}, {3.6, 1.0, Ease::Hold},
-    {5.0, -1.0, Ease::In}, {6.4, -1.0, Ease::Hold}, {8.0, 0.0, Ease::Smooth},
+    {0.0, 0.0, Ease::Hold}, {1.0, 0.0, Ease::Hold}, {2.6, 1.0, Ease::In}, {3.9, 1.0, Ease::Hold},
+    {5.0, -1.0, Ease::In}, {6.65, -1.0, Ease::Hold}, {8.0, 0.0, Ease::Smooth},
 };
-// Which way the body faces: +1 right, -1 left; turns pass through 0.
+// Which way the body faces: +1 right, -1 left; turns (standing) pass through 0.
 const Key kFacing[] = {
     {0.0, 1.0, Ease::Hold}, {3.6, 1.0, Ease::Hold}, {3.9, -1.0, Ease::Smooth},
     {6.4, -1.0, Ease::Hold}, {6.65, 1.0, Ease::Smooth}, {8.0, 1.0, Ease::Hold},
@@ -70,7 +70,7 @@ struct Stop {
     double direction;
     double speed;
 };
-const Stop kStops[] = {{2.6, 1.0, 2.0 / 1.6}, {5.0, -1.0, 4.0 / 1.4}};
+const Stop kStops[] = {{2.6, 1.0, 2.0 / 1.6}, {5.0, -1.0, 4.0 / 1.1}};
 
 double LoopTime(double seconds)
 {
