@@ -14,6 +14,7 @@
 #include "shaders/PlainCopyPass.h"
 #include "shaders/RevealHistoryPass.h"
 #include "shaders/ValidationPrograms.h"
+#include "shaders/WrappedEffectValidationProgram.h"
 
 namespace shaders {
 
@@ -39,6 +40,7 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"InertiaLowPass", ShaderStage::Fragment, kInertiaFS},
     {"MathGuardLibrary", ShaderStage::Fragment, validation::kGuardLibraryProgram.text},
     {"KaloGlimmetWithPrelude", ShaderStage::Fragment, validation::kKaloGlimmetProgram.text},
+    {"MainWrapperWithPrelude", ShaderStage::Fragment, validation::kWrappedEffectProgram.text},
 };
 
 }  // namespace shaders
