@@ -50,7 +50,6 @@ apt_opts=(
   -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
   -o "Dir::State::Lists=$apt_dir/lists"
   -o "Dir::Cache=$apt_dir/cache"
-  -o "Debug::NoLocking=1"
 )
 # The private folders belong to whoever runs this; apt's download user could
 # not write to them.
