@@ -234,7 +234,8 @@ TEST_P(PaddedInputTest, PaddingNeverReachesTheOutput)
 
     // Fragment centres map onto texel centres of the picture, so the two
     // agree to the last bit but for rounding.
-    EXPECT_LE(qgtest::MaxChannelDifference(fromPadded, fromPlain), 1);
+    EXPECT_LE(qgtest::MaxChannelDifference(fromPadded, fromPlain), 1)
+        << "padded vs plain input: " << qgtest::DescribeDifferences(fromPadded, fromPlain, 1);
     int paddingPixels = 0;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
@@ -244,7 +245,8 @@ TEST_P(PaddedInputTest, PaddingNeverReachesTheOutput)
     // The stand-in effect draws its input unchanged at its defaults: then the
     // output is the picture itself, bottom-left origin kept.
     if (host_->FindParameter("Gain") >= 0) {
-        EXPECT_LE(qgtest::MaxChannelDifference(fromPadded, picture), 1);
+        EXPECT_LE(qgtest::MaxChannelDifference(fromPadded, picture), 1)
+            << "output vs picture: " << qgtest::DescribeDifferences(fromPadded, picture, 1);
     }
 
     padded.Release();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace qgtest {
 
@@ -53,6 +54,43 @@ int MaxChannelDifference(const ffglhost::RgbaImage& a, const ffglhost::RgbaImage
     for (size_t i = 0; i < a.pixels.size(); ++i)
         worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
     return worst;
+}
+
+std::string DescribeDifferences(const ffglhost::RgbaImage& a, const ffglhost::RgbaImage& b, int tolerance)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
+        return "the sizes differ";
+    int count = 0, worst = -1, worstX = 0, worstY = 0;
+    int minX = a.width, maxX = -1, minY = a.height, maxY = -1;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            int difference = 0;
+            for (int k = 0; k < 4; ++k)
+                difference = std::max(difference, std::abs(int(a.At(x, y)[k]) - int(b.At(x, y)[k])));
+            if (difference <= tolerance)
+                continue;
+            ++count;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+            if (difference > worst) {
+                worst = difference;
+                worstX = x;
+                worstY = y;
+            }
+        }
+    }
+    if (count == 0)
+        return "no pixel differs by more than " + std::to_string(tolerance);
+    auto rgba = [](const std::uint8_t* p) {
+        return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
+               std::to_string(p[3]) + ")";
+    };
+    return std::to_string(count) + " pixels differ by more than " + std::to_string(tolerance) + " in x " +
+           std::to_string(minX) + ".." + std::to_string(maxX) + ", y " + std::to_string(minY) + ".." +
+           std::to_string(maxY) + "; worst " + std::to_string(worst) + " at (" + std::to_string(worstX) + ", " +
+           std::to_string(worstY) + "): " + rgba(a.At(worstX, worstY)) + " vs " + rgba(b.At(worstX, worstY));
 }
 
 } // namespace qgtest

@@ -33,4 +33,8 @@ ffglhost::RgbaImage MakeTestPicture(int width, int height);
 // The largest difference of any channel of any pixel (images of one size).
 int MaxChannelDifference(const ffglhost::RgbaImage& a, const ffglhost::RgbaImage& b);
 
+// Where two images differ by more than tolerance: the count, the bounding box
+// and the worst pixel with both values, for failure messages.
+std::string DescribeDifferences(const ffglhost::RgbaImage& a, const ffglhost::RgbaImage& b, int tolerance);
+
 } // namespace qgtest
