@@ -1,0 +1,37 @@
+#include "effects/Kalo_Glimmet.h"
+
+#include "ffgl/PluginRegistration.h"
+#include "shaders/KaloGlimmet.h"
+
+namespace {
+
+const ffgl::PluginRegistration gRegistration({
+    &ffgl::CreateInstance<Kalo_Glimmet>,
+    "QG07",
+    "Qari Glimmet",
+    2,
+    1,
+    1,
+    0,
+    ffgl::kPluginTypeEffect,
+    "",
+    "",
+});
+
+} // namespace
+
+Kalo_Glimmet::Kalo_Glimmet()
+{
+    using ffglqs::ParamRange;
+    AddParam(ParamRange::Create("Dot_Size", 9.0f, {3.0f, 40.0f}));
+    AddParam(ParamRange::Create("Gap", 0.3f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Glow", 0.5f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Hue", 0.7f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Tint", 0.4f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
+    // Studio_3D offered, debris "Auto" is Light, scope starts on the whole frame.
+    SetupEffect(shaders::kKaloGlimmetShader, true, 6, 2);
+}
+
+Kalo_Glimmet::~Kalo_Glimmet() = default;

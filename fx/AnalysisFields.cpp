@@ -1,0 +1,319 @@
+#include "fx/AnalysisFields.h"
+
+#include "fx/ParamLookup.h"
+#include "fx/PassDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fx {
+namespace {
+
+bool SameSize(Size2 a, Size2 b)
+{
+    return a.width == b.width && a.height == b.height;
+}
+
+bool Recreate(RenderTarget& target, Size2 size, GLenum format)
+{
+    target.Release();
+    return target.Create(size.width, size.height, format);
+}
+
+bool RecreateCleared(RenderTarget& target, Size2 size)
+{
+    if (!Recreate(target, size, GL_RGBA16F)) {
+        return false;
+    }
+    ClearTarget(target);
+    return true;
+}
+
+// A retention factor chosen for 60 frames per second, applied over one
+// frame step: f^(60 x step), the power in double.
+float Retention(float perFrameAt60, float frameStep)
+{
+    return static_cast<float>(std::pow(static_cast<double>(perFrameAt60), static_cast<double>(60.0f * frameStep)));
+}
+
+// Motion_Decay as a retention factor; 1.0 would keep a trace for ever.
+float Decay(float decaySetting, float frameStep)
+{
+    const float d = std::min(std::max(decaySetting, 0.0f), 0.999f);
+    return Retention(d, frameStep);
+}
+
+void RestoreViewport(const FieldFrame& frame)
+{
+    glViewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
+}
+
+} // namespace
+
+bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
+{
+    if (SameSize(fieldSize_, field) && maskTarget_.Exists() && blurScratch_.Exists()) {
+        return true;
+    }
+    if (!Recreate(maskTarget_, field, GL_RGBA16F) || !Recreate(blurScratch_, field, GL_RGBA16F) ||
+        !Recreate(maskPair_.member[0], field, GL_RGBA16F) || !Recreate(maskPair_.member[1], field, GL_RGBA16F)) {
+        return false;
+    }
+    maskSmoothingWarm_.Restart();
+
+    if (switches.motionField) {
+        if (!RecreateCleared(motionPair_.member[0], field) || !RecreateCleared(motionPair_.member[1], field)) {
+            return false;
+        }
+        motionWarm_.Restart();
+    }
+
+    if (!Recreate(physicsPair_.member[0], field, GL_RGBA16F) || !Recreate(springPair_.member[0], field, GL_RGBA16F)) {
+        return false;
+    }
+    if (switches.genericInertia && !Recreate(inertiaTarget_, field, GL_RGBA16F)) {
+        return false;
+    }
+    ClearTarget(physicsPair_.member[0]);
+    ClearTarget(springPair_.member[0]);
+    if (!RecreateCleared(physicsPair_.member[1], field) || !RecreateCleared(springPair_.member[1], field)) {
+        return false;
+    }
+    physicsWarm_.Restart();
+    lastHostTime_ = -1.0;
+
+    fieldSize_ = field;
+    return true;
+}
+
+bool AnalysisFields::AllocateSmoothedInput(Size2 size)
+{
+    if (SameSize(size, smoothedSize_) && smoothedPair_.member[0].Exists()) {
+        return smoothedPair_.member[1].Exists();
+    }
+    bool made = Recreate(smoothedPair_.member[0], size, GL_RGBA8);
+    smoothedPair_.member[1].Release();
+    if (made) {
+        made = smoothedPair_.member[1].Create(size.width, size.height, GL_RGBA8);
+    }
+    revealPair_.Release();
+    inputSmoothingWarm_.Restart();
+    revealWarm_.Restart();
+    if (made) {
+        smoothedSize_ = size;
+    }
+    return made;
+}
+
+void AnalysisFields::RunStab(const ffglqs::Plugin& params, const FieldSwitches& switches, const FieldFrame& frame,
+                             PassPrograms& programs, const ffglqs::ScreenQuad& quad)
+{
+    workingInput_ = frame.hostInput;
+    report_ = FieldsReport{};
+
+    const float edgeSmooth = ParamValue(params, "Edge_Smooth", 0.8f);
+    const bool e = edgeSmooth > 0.001f;
+    // Without a Scope parameter the effect counts as a person effect.
+    const bool s = ParamValue(params, "Scope", 1.0f) >= 0.5f;
+    const bool m = switches.motionReveal && ParamValue(params, "Motion_Mode", 0.0f) > 0.5f &&
+                   ParamValue(params, "Motion", 1.0f) > 0.001f;
+    const float cc = Retention(0.9f * edgeSmooth, frameStep_);
+
+    if (!((s && e) || m)) {
+        inputSmoothingActive_ = false;
+        revealActive_ = false;
+        return;
+    }
+    report_.stabRan = true;
+    // Stale pictures from before a pause must not be blended in.
+    if (!inputSmoothingActive_) {
+        inputSmoothingWarm_.Restart();
+        revealWarm_.Restart();
+    }
+    if (m && !revealActive_) {
+        revealWarm_.Restart();
+    }
+    revealActive_ = m;
+    inputSmoothingActive_ = true;
+
+    Size2 size{std::max<std::int32_t>(1, frame.hardwareWidth), std::max<std::int32_t>(1, frame.hardwareHeight)};
+    // The smoothing never works at a larger size than the effect.
+    if (frame.renderScale < 0.999f) {
+        size.width = std::min(size.width, frame.renderSize.width);
+        size.height = std::min(size.height, frame.renderSize.height);
+    }
+    if (!AllocateSmoothedInput(size)) {
+        return;
+    }
+
+    bool reveal = false;
+    if (m && programs.CompileOnce(Pass::RevealHistory)) {
+        if (!revealPair_.member[0].Exists()) {
+            revealWarm_.Restart();
+            if (!revealPair_.member[0].Create(size.width, size.height, GL_RGBA8) ||
+                !revealPair_.member[1].Create(size.width, size.height, GL_RGBA8)) {
+                revealPair_.Release();
+            }
+        }
+        reveal = revealPair_.member[0].Exists() && revealPair_.member[1].Exists();
+    }
+
+    RunInputSmoothing(frame, programs, quad, cc);
+    if (reveal) {
+        RunRevealHistory(params, frame, programs, quad);
+    }
+    RestoreViewport(frame);
+}
+
+void AnalysisFields::RunInputSmoothing(const FieldFrame& frame, PassPrograms& programs,
+                                       const ffglqs::ScreenQuad& quad, float cc)
+{
+    const float amin = 1.0f - cc;
+    const float warm = inputSmoothingWarm_.Warm();
+    DrawPass(smoothedPair_.Next(), frame.host, programs[Pass::InputSmoothing], quad,
+             {{0, frame.hostInput, "inputTexture"}, {1, smoothedPair_.Current().colourTexture, "prevTex"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetFloat("amin", amin);
+                 p.SetFloat("warm", warm);
+             });
+    smoothedPair_.Flip();
+    inputSmoothingWarm_.Step();
+    workingInput_ = smoothedPair_.Current().colourTexture;
+    report_.inputSmoothingRan = true;
+    report_.inputSmoothingWarm = warm;
+    report_.inputSmoothingAmin = amin;
+}
+
+void AnalysisFields::RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
+                                      const ffglqs::ScreenQuad& quad)
+{
+    const float sens = ParamValue(params, "Motion_Sens", 0.6f);
+    const float decay = Decay(ParamValue(params, "Motion_Decay", 0.92f), frameStep_);
+    // Both histories must hold real frames before the reveal blends.
+    const float warm = revealWarm_.count < 1 && inputSmoothingWarm_.count < 1 ? 1.0f : 0.0f;
+    DrawPass(revealPair_.Next(), frame.host, programs[Pass::RevealHistory], quad,
+             {{0, smoothedPair_.Current().colourTexture, "curTex"},
+              {1, smoothedPair_.Next().colourTexture, "prevTex"},
+              {2, revealPair_.Current().colourTexture, "histTex"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetVec2("texel", 1.0f / static_cast<float>(smoothedSize_.width),
+                           1.0f / static_cast<float>(smoothedSize_.height));
+                 p.SetFloat("thr", 0.14f - 0.11f * sens);
+                 p.SetFloat("decay", decay);
+                 p.SetFloat("warm", warm);
+             });
+    revealPair_.Flip();
+    revealWarm_.Step();
+    report_.revealRan = true;
+    report_.revealWarm = warm;
+}
+
+void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches& switches, const FieldFrame& frame,
+                               PassPrograms& programs, const ffglqs::ScreenQuad& quad)
+{
+    const float fieldW = static_cast<float>(frame.field.width);
+    const float fieldH = static_cast<float>(frame.field.height);
+
+    DrawPass(maskTarget_, frame.host, programs[Pass::MaskField], quad, {{0, workingInput_, "inputTexture"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetVec2("maxUV", frame.maxU, frame.maxV);
+                 p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
+                 p.SetFloat("maskMode", frame.maskMode);
+                 p.SetFloat("lumaKey", frame.lumaKey);
+             });
+    DrawPass(blurScratch_, frame.host, programs[Pass::FieldBlur], quad, {{0, maskTarget_.colourTexture, "src"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetVec2("dir", 1.0f / fieldW, 0.0f);
+                 p.SetFloat("passIndex", 0.0f);
+             });
+    DrawPass(maskTarget_, frame.host, programs[Pass::FieldBlur], quad, {{0, blurScratch_.colourTexture, "src"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetVec2("dir", 0.0f, 1.0f / fieldH);
+                 p.SetFloat("passIndex", 1.0f);
+             });
+
+    const float edgeSmooth = ParamValue(params, "Edge_Smooth", 0.8f);
+    const float maskAmin = edgeSmooth > 0.001f ? 1.0f - Retention(0.9f * edgeSmooth, frameStep_) : 1.0f;
+    const float maskWarm = maskSmoothingWarm_.Warm();
+    DrawPass(maskPair_.Next(), frame.host, programs[Pass::MaskSmoothing], quad,
+             {{0, maskTarget_.colourTexture, "curTex"}, {1, maskPair_.Current().colourTexture, "prevTex"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetFloat("amin", maskAmin);
+                 p.SetFloat("warm", maskWarm);
+             });
+    maskPair_.Flip();
+    maskSmoothingWarm_.Step();
+    report_.maskSmoothingWarm = maskWarm;
+    report_.maskSmoothingAmin = maskAmin;
+
+    if (switches.motionField) {
+        const float sens = ParamValue(params, "Motion_Sens", 0.5f);
+        const float decay = Decay(ParamValue(params, "Motion_Decay", 0.9f), frameStep_);
+        const float warm = motionWarm_.Warm();
+        DrawPass(motionPair_.Next(), frame.host, programs[Pass::Motion], quad,
+                 {{0, workingInput_, "inputTexture"}, {1, motionPair_.Current().colourTexture, "prevTex"}},
+                 [&](ffglqs::ShaderProgram& p) {
+                     p.SetVec2("maxUV", frame.maxU, frame.maxV);
+                     p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
+                     p.SetFloat("sens", sens);
+                     p.SetFloat("decay", decay);
+                     p.SetFloat("warm", warm);
+                 });
+        motionPair_.Flip();
+        motionWarm_.Step();
+        report_.motionWarm = warm;
+    }
+
+    frameStep_ = FrameStep(lastHostTime_, frame.hostTime);
+    lastHostTime_ = frame.hostTime;
+
+    const float inertia = ParamValue(params, "Inertia", 1.0f);
+    const float physicsWarm = physicsWarm_.Warm();
+    // Both stages read the previous frame's pair; neither sees the other's output.
+    for (int stage = 0; stage < 2; ++stage) {
+        RenderTarget& target = stage == 0 ? springPair_.Next() : physicsPair_.Next();
+        DrawPass(target, frame.host, programs[Pass::Physics], quad,
+                 {{0, maskPair_.Current().colourTexture, "fieldTex"},
+                  {1, physicsPair_.Current().colourTexture, "physTex"},
+                  {2, springPair_.Current().colourTexture, "physVTex"}},
+                 [&](ffglqs::ShaderProgram& p) {
+                     p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
+                     p.SetFloat("dt", frameStep_);
+                     p.SetFloat("warm", physicsWarm);
+                     p.SetFloat("inertia", inertia);
+                     p.SetFloat("stage", static_cast<float>(stage));
+                 });
+    }
+    physicsPair_.Flip();
+    springPair_.Flip();
+    physicsWarm_.Step();
+    report_.physicsWarm = physicsWarm;
+
+    if (frame.largeOutput && inertia > 0.0f && inertiaTarget_.Exists()) {
+        const float aspYX = static_cast<float>(frame.viewport[3]) / static_cast<float>(std::max(frame.viewport[2], 1));
+        DrawPass(inertiaTarget_, frame.host, programs[Pass::InertiaLowPass], quad,
+                 {{0, physicsPair_.Current().colourTexture, "physTex"}},
+                 [&](ffglqs::ShaderProgram& p) { p.SetFloat("aspYX", aspYX); });
+        report_.inertiaLowPassRan = true;
+    }
+    RestoreViewport(frame);
+}
+
+void AnalysisFields::Release()
+{
+    maskTarget_.Release();
+    blurScratch_.Release();
+    motionPair_.Release();
+    smoothedPair_.Release();
+    maskPair_.Release();
+    revealPair_.Release();
+    physicsPair_.Release();
+    springPair_.Release();
+    inertiaTarget_.Release();
+    fieldSize_ = Size2{};
+    smoothedSize_ = Size2{};
+    inputSmoothingActive_ = false;
+    revealActive_ = false;
+}
+
+} // namespace fx

@@ -1,0 +1,124 @@
+// The driver of the `stab` and `fields` stages: the low-resolution analysis
+// fields every effect reads (mask, motion, physics, inertia), the smoothed
+// input and the motion-reveal history, with their targets, ping-pong pairs,
+// warm-ups and the frame step.
+#pragma once
+
+#include "fx/FrameSizes.h"
+#include "fx/FrameTiming.h"
+#include "fx/FramebufferBindingScope.h"
+#include "fx/PassPrograms.h"
+#include "fx/RenderTarget.h"
+#include "fx/TargetPair.h"
+#include "plugin/Plugin.h"
+
+#include <cstdint>
+
+namespace fx {
+
+// Fixed after SetupEffect.
+struct FieldSwitches {
+    bool motionField = false;
+    bool motionReveal = false;
+    bool genericInertia = false;
+};
+
+// What the passes need to know about the frame, derived once at its entry.
+struct FieldFrame {
+    GLuint hostInput = 0;
+    std::int32_t hardwareWidth = 0;
+    std::int32_t hardwareHeight = 0;
+    float maxU = 1.0f;
+    float maxV = 1.0f;
+    Size2 field;
+    float texelX = 0.0f;
+    float texelY = 0.0f;
+    float renderScale = 1.0f;
+    Size2 renderSize;
+    bool largeOutput = false;
+    GLint viewport[4] = {};
+    FramebufferBindings host;
+    double hostTime = 0.0;
+    // 0, 1 ("Luma Key") or 2 (whole frame, "Full Frame" scope).
+    float maskMode = 0.0f;
+    float lumaKey = 0.12f;
+};
+
+// The `warm` uniforms and choices of the last frame, for tests and tools.
+struct FieldsReport {
+    bool stabRan = false;
+    bool inputSmoothingRan = false;
+    bool revealRan = false;
+    bool inertiaLowPassRan = false;
+    float inputSmoothingWarm = -1.0f;
+    float revealWarm = -1.0f;
+    float maskSmoothingWarm = -1.0f;
+    float motionWarm = -1.0f;
+    float physicsWarm = -1.0f;
+    float inputSmoothingAmin = -1.0f;
+    float maskSmoothingAmin = -1.0f;
+};
+
+class AnalysisFields {
+public:
+    // Makes the field-size targets when the size changed or they are
+    // missing. A failure records no size, so the next frame tries again.
+    bool Allocate(Size2 field, const FieldSwitches& switches);
+
+    // Stage 0. May replace the working input by the smoothed input.
+    void RunStab(const ffglqs::Plugin& params, const FieldSwitches& switches, const FieldFrame& frame,
+                 PassPrograms& programs, const ffglqs::ScreenQuad& quad);
+    // Stage 1, ending with the saved viewport current again.
+    void RunFields(const ffglqs::Plugin& params, const FieldSwitches& switches, const FieldFrame& frame,
+                   PassPrograms& programs, const ffglqs::ScreenQuad& quad);
+
+    // The picture every later pass reads: the host input or the smoothed one.
+    GLuint WorkingInput() const { return workingInput_; }
+    const RenderTarget& MaskField() const { return maskPair_.Current(); }
+    const RenderTarget& MotionField() const { return motionPair_.Current(); }
+    const RenderTarget& PhysicsField() const { return physicsPair_.Current(); }
+    const RenderTarget& InertiaField() const { return inertiaTarget_; }
+    const RenderTarget& RevealHistory() const { return revealPair_.Current(); }
+    float Step() const { return frameStep_; }
+    Size2 FieldSize() const { return fieldSize_; }
+    Size2 SmoothedInputSize() const { return smoothedSize_; }
+    const FieldsReport& Report() const { return report_; }
+
+    // Releases every target and forgets the sizes and the `stab` state;
+    // warm-ups, indices and the frame step stay (reallocation restarts them).
+    void Release();
+
+private:
+    bool AllocateSmoothedInput(Size2 size);
+    void RunInputSmoothing(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad, float cc);
+    void RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
+                          const ffglqs::ScreenQuad& quad);
+
+    RenderTarget maskTarget_;
+    RenderTarget blurScratch_;
+    TargetPair maskPair_;
+    TargetPair motionPair_;
+    // The physics and spring velocity pairs flip together on one index.
+    TargetPair physicsPair_;
+    TargetPair springPair_;
+    RenderTarget inertiaTarget_;
+    TargetPair smoothedPair_;
+    TargetPair revealPair_;
+
+    WarmUp maskSmoothingWarm_{2};
+    WarmUp motionWarm_{0};
+    WarmUp physicsWarm_{0};
+    WarmUp inputSmoothingWarm_{2};
+    WarmUp revealWarm_{2};
+
+    Size2 fieldSize_;
+    Size2 smoothedSize_;
+    bool inputSmoothingActive_ = false;
+    bool revealActive_ = false;
+    double lastHostTime_ = -1.0;
+    float frameStep_ = kDefaultFrameStep;
+    GLuint workingInput_ = 0;
+    FieldsReport report_;
+};
+
+} // namespace fx

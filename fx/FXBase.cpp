@@ -1,0 +1,151 @@
+#include "fx/FXBase.h"
+
+#include "fx/ShaderAssembly.h"
+#include "shaders/CommonPrelude.h"
+#include "shaders/MainWrapper.h"
+
+#include <algorithm>
+
+namespace fx {
+namespace {
+
+using ffglqs::ParamOption;
+using ffglqs::ParamRange;
+
+// Every option carries the value 0: hosts see and send the index.
+ParamOption::Options Options(std::initializer_list<const char*> names)
+{
+    ParamOption::Options options;
+    for (const char* name : names) {
+        options.push_back({name, 0.0f});
+    }
+    return options;
+}
+
+std::string DisplayName(std::string name)
+{
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
+}
+
+} // namespace
+
+FXBase::FXBase() = default;
+
+FXBase::~FXBase() = default;
+
+void FXBase::EnableState(float scale, std::int32_t iterations)
+{
+    stateOn_ = true;
+    stateScale_ = scale;
+    stateIterations_ = std::max<std::int32_t>(1, iterations);
+}
+
+void FXBase::EnablePre(float scale, double pixelLimit, std::int32_t fixedWidth, std::int32_t fixedHeight)
+{
+    preOn_ = true;
+    preScale_ = scale;
+    prePixelLimit_ = pixelLimit;
+    preFixedSize_ = Size2{fixedWidth, fixedHeight};
+}
+
+void FXBase::EnableHistory(std::int32_t count, float scale, float defaultDelay)
+{
+    // The ring has four slots.
+    echoCount_ = std::min<std::int32_t>(std::max<std::int32_t>(count, 1), 4);
+    echoScale_ = scale;
+    echoDefaultDelay_ = defaultDelay;
+}
+
+void FXBase::SetupEffect(const char* shaderText, bool make3D, std::int32_t material, std::int32_t maskVariant)
+{
+    const std::string text = shaderText != nullptr ? shaderText : "";
+    defaultDebrisMaterial_ = std::min<std::int32_t>(std::max<std::int32_t>(material, 0), 9);
+
+    // An effect with its own Motion_Sens does its own motion work.
+    switches_.motionReveal = !FindParam("Motion_Sens");
+    if (switches_.motionReveal) {
+        AppendMotionParams();
+        switches_.motionField = true;
+    }
+    // An effect that reads the body velocity or inertia itself does its own
+    // inertia.
+    switches_.genericInertia = NeedsGenericInertia(text);
+    AppendFrameworkParams(make3D, maskVariant);
+
+    for (std::size_t i = 0; i < Params().size(); ++i) {
+        SetParamDisplayName(static_cast<FFUInt32>(i), DisplayName(Params()[i]->GetName()));
+    }
+
+    AssemblyInputs inputs;
+    inputs.switches = AssemblySwitches{switches_.genericInertia, make3D, switches_.motionReveal};
+    inputs.prelude = shaders::kCommonPrelude;
+    inputs.effectText = text;
+    inputs.mainWrapper = shaders::kMainWrapper;
+    SetFragmentBody(AssembleEffectBody(inputs));
+    if (preOn_) {
+        prePassText_ = AssemblePrePassText(shaders::kCommonPrelude, text);
+    }
+    if (stateOn_) {
+        stateText_ = AssembleStateText(shaders::kCommonPrelude, text);
+    }
+}
+
+void FXBase::AppendMotionParams()
+{
+    AddOptionParam(ParamOption::Create("Motion_Mode", Options({"No Motion", "Motion"}), 0));
+    AddParam(ParamRange::Create("Motion", 1.0f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Motion_Sens", 0.6f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Motion_Decay", 0.92f, {0.0f, 0.99f}));
+}
+
+void FXBase::AppendFrameworkParams(bool make3D, std::int32_t maskVariant)
+{
+    if (make3D) {
+        AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.0f, 1.0f}));
+    }
+    AddParam(ParamRange::Create("Debris", 0.35f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Collide", 1.0f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Ground", 1.0f, {0.0f, 1.0f}));
+    AddOptionParam(ParamOption::Create("Material",
+                                       Options({"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water",
+                                                "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"}),
+                                       0));
+    AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Inertia", 1.0f, {0.0f, 2.0f}));
+    AddOptionParam(ParamOption::Create("Scope", Options({"Full Frame", "Person"}), maskVariant == 2 ? 0 : 1));
+    AddOptionParam(
+        ParamOption::Create("Mask_Source", Options({"Alpha (QarAlpha)", "Luma Key"}), maskVariant == 1 ? 1 : 0));
+    AddParam(ParamRange::Create("Luma_Key", 0.12f, {0.0f, 1.0f}));
+    AddOptionParam(ParamOption::Create("Render_Scale", Options({"Auto", "Full", "75%", "50%"}), 0));
+}
+
+FFResult FXBase::Init()
+{
+    // In this order; the first failure fails the instance creation, and the
+    // driver's teardown then releases whatever was compiled.
+    const bool ok = passes_.Compile(Pass::MaskField) && passes_.Compile(Pass::FieldBlur) &&
+                    (!switches_.motionField || passes_.Compile(Pass::Motion)) &&
+                    (!stateOn_ || stateProgram_.Compile(VertexText(), std::string(), BuildFragmentText(stateText_))) &&
+                    (!preOn_ || preProgram_.Compile(VertexText(), std::string(), BuildFragmentText(prePassText_))) &&
+                    (echoCount_ <= 0 || passes_.Compile(Pass::InputCopy)) && passes_.Compile(Pass::Physics) &&
+                    passes_.Compile(Pass::InputSmoothing) && passes_.Compile(Pass::MaskSmoothing) &&
+                    (!switches_.genericInertia || passes_.Compile(Pass::InertiaLowPass));
+    return ok ? ffgl::kSuccess : ffgl::kFailure;
+}
+
+void FXBase::Clean()
+{
+    passes_.Release();
+    stateProgram_.Release();
+    preProgram_.Release();
+    fields_.Release();
+    SharedTargets::Release(scaledTarget_);
+    scaledSize_ = Size2{};
+}
+
+void FXBase::OnBeforeDraw() {}
+void FXBase::OnAfterDraw() {}
+void FXBase::OnFieldsReady() {}
+
+} // namespace fx

@@ -1,0 +1,145 @@
+// The QarFX framework object, base of every effect of the family. An effect
+// declares its own parameters in its constructor and then calls SetupEffect
+// with its shader text; the framework adds its parameters, assembles the
+// effect program and, once GL is ready, runs the analysis passes and draws
+// the effect each frame.
+#pragma once
+
+#include "fx/AnalysisFields.h"
+#include "fx/FrameSizes.h"
+#include "fx/FrameTiming.h"
+#include "fx/PassPrograms.h"
+#include "fx/SharedTargets.h"
+#include "plugin/Effect.h"
+
+#include <cstdint>
+#include <string>
+
+namespace fx {
+
+// How the last frame reached the host framebuffer.
+enum class OutputPath { None, Direct, Scaled, Debris };
+
+// What the last frame worked with, for tests and tools that cannot tell it
+// from pixels.
+struct FrameReport {
+    Size2 field;
+    float maxU = 0.0f;
+    float maxV = 0.0f;
+    float renderScale = 1.0f;
+    Size2 renderSize;
+    bool largeOutput = false;
+    OutputPath path = OutputPath::None;
+    float beatClock = 0.0f;
+};
+
+class FXBase : public ffglqs::Effect {
+public:
+    FXBase();
+    // Makes no GL call: Clean must have run while the context was current.
+    ~FXBase() override;
+
+    FFResult Init() override;
+    FFResult Render(const ProcessOpenGLStruct& frame) override;
+    void Clean() override;
+
+    // Effect hooks; the framework's own do nothing.
+    // Right before the effect program's quad is drawn.
+    virtual void OnBeforeDraw();
+    // Right after it.
+    virtual void OnAfterDraw();
+    // Once per frame after the analysis passes, host viewport restored.
+    virtual void OnFieldsReady();
+
+    // Configuration, fixed after construction.
+    std::int32_t DefaultDebrisMaterial() const { return defaultDebrisMaterial_; }
+    bool MotionFieldOn() const { return switches_.motionField; }
+    bool MotionRevealOn() const { return switches_.motionReveal; }
+    bool GenericInertiaOn() const { return switches_.genericInertia; }
+    bool StateOn() const { return stateOn_; }
+    bool PreOn() const { return preOn_; }
+    std::int32_t EchoCount() const { return echoCount_; }
+    const std::string& PrePassText() const { return prePassText_; }
+    const std::string& StateText() const { return stateText_; }
+
+    // Frame state.
+    const FrameReport& LastFrame() const { return report_; }
+    const AnalysisFields& Fields() const { return fields_; }
+    const BarCounter& Bars() const { return bars_; }
+    Size2 ScaledSize() const { return scaledSize_; }
+    const SharedTarget* ScaledTarget() const { return scaledTarget_; }
+    bool PlainCopyFailed() const { return passes_.Failed(Pass::PlainCopy); }
+
+protected:
+    // Calls an effect makes in its constructor before SetupEffect.
+    // Ping-pong effect memory at `scale` of the render size, `iterations`
+    // passes per frame.
+    void EnableState(float scale = 1.0f, std::int32_t iterations = 1);
+    // A reduced-size pre-pass at `scale`, limited to `pixelLimit` pixels, or
+    // at a fixed size when both fixed sides are above 0.
+    void EnablePre(float scale = 0.5f, double pixelLimit = 1036800.0, std::int32_t fixedWidth = 0,
+                   std::int32_t fixedHeight = 0);
+    // An echo ring of `count` (1..4) past frames at `scale`, captured every
+    // `defaultDelay` seconds unless the effect has a Delay parameter.
+    void EnableHistory(std::int32_t count, float scale = 0.5f, float defaultDelay = 0.1f);
+
+    // Appends the framework parameters, sets the display names and assembles
+    // the program texts. make3D offers Studio_3D; material (0..9) is the
+    // debris material of "Auto"; maskVariant 1 keys by luma by default, 2
+    // starts on the whole frame, anything else on the person by alpha.
+    void SetupEffect(const char* shaderText, bool make3D, std::int32_t material, std::int32_t maskVariant);
+
+    // Another fragment text for one framework pass; before GL set-up.
+    void ReplacePassText(Pass pass, const char* fragmentText) { passes_.ReplaceText(pass, fragmentText); }
+
+private:
+    void AppendMotionParams();
+    void AppendFrameworkParams(bool make3D, std::int32_t maskVariant);
+
+    FFResult RenderFrame(const FFGLTextureStruct& input);
+    // Output path decision at the start of the main stage.
+    OutputPath ChooseOutputPath(Size2 renderSize, float renderScale);
+    void DrawEffect(const FieldFrame& frame, OutputPath path);
+    void BlitScaled(const FieldFrame& frame);
+    // The debris layer's place; it prepares nothing yet.
+    bool PrepareDebris(Size2 renderSize);
+
+    // Stage timing marks and the performance log's frame calls; idle until
+    // the diagnostics are switched on.
+    void MarkStage(int stage) { (void)stage; }
+    void BeginFrameTiming() {}
+    void EndFrameTiming(std::int32_t width, std::int32_t height, float renderScale)
+    {
+        (void)width;
+        (void)height;
+        (void)renderScale;
+    }
+
+    std::int32_t defaultDebrisMaterial_ = 0;
+    FieldSwitches switches_;
+    bool stateOn_ = false;
+
+    // Effect memory settings.
+    std::int32_t echoCount_ = 0;
+    float echoScale_ = 0.5f;
+    float echoDefaultDelay_ = 0.1f;
+    bool preOn_ = false;
+    float preScale_ = 0.5f;
+    double prePixelLimit_ = 1036800.0;
+    Size2 preFixedSize_;
+    std::string prePassText_;
+    float stateScale_ = 1.0f;
+    std::int32_t stateIterations_ = 1;
+    std::string stateText_;
+    ffglqs::ShaderProgram preProgram_;
+    ffglqs::ShaderProgram stateProgram_;
+
+    PassPrograms passes_;
+    AnalysisFields fields_;
+    SharedTarget* scaledTarget_ = nullptr;
+    Size2 scaledSize_;
+    BarCounter bars_;
+    FrameReport report_;
+};
+
+} // namespace fx

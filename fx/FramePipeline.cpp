@@ -1,0 +1,188 @@
+// FXBase::Render: the eight stages of a frame, the output path, the effect's
+// draw and the upscaling blit.
+#include "fx/FXBase.h"
+
+#include "fx/FramebufferBindingScope.h"
+#include "fx/ParamLookup.h"
+#include "plugin/GlScopes.h"
+
+#include <cmath>
+#include <optional>
+
+namespace fx {
+namespace {
+
+enum Stage { kStab, kFields, kHist, kPre, kState, kMain, kBlit, kDebris };
+
+// Texture units of the effect program.
+constexpr GLuint kInputUnit = 0;
+constexpr GLuint kMaskFieldUnit = 1;
+constexpr GLuint kMotionFieldUnit = 3;
+constexpr GLuint kPhysFieldUnit = 5;
+constexpr GLuint kRevealFieldUnit = 6;
+constexpr GLuint kInertiaFieldUnit = 15;
+
+} // namespace
+
+FFResult FXBase::Render(const ProcessOpenGLStruct& frame)
+{
+    const FFGLTextureStruct* input = ffglqs::FirstInputTexture(frame);
+    if (input == nullptr) {
+        return ffgl::kFailure;
+    }
+    return RenderFrame(*input);
+}
+
+FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
+{
+    FieldFrame f;
+    f.hostInput = input.Handle;
+    f.hardwareWidth = static_cast<std::int32_t>(input.HardwareWidth);
+    f.hardwareHeight = static_cast<std::int32_t>(input.HardwareHeight);
+    MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight, f.maxU, f.maxV);
+    f.field = Size2{kFieldWidth, FieldHeight(Viewport().width, Viewport().height)};
+    f.texelX = 1.0f / static_cast<float>(f.field.width);
+    f.texelY = 1.0f / static_cast<float>(f.field.height);
+
+    if (!fields_.Allocate(f.field, switches_)) {
+        return ffgl::kFailure;
+    }
+
+    f.maskMode = ParamValue(*this, "Mask_Source", 0.0f);
+    if (ParamValue(*this, "Scope", 1.0f) < 0.5f) {
+        f.maskMode = 2.0f;
+    }
+    f.lumaKey = ParamValue(*this, "Luma_Key", 0.12f);
+
+    glGetIntegerv(GL_VIEWPORT, f.viewport);
+    // The host may read from another framebuffer than it draws into; both
+    // come back after every offscreen pass.
+    f.host = FramebufferBindings::Current();
+    f.hostTime = HostTime();
+    BeginFrameTiming();
+
+    const auto scaleParam = FindParam("Render_Scale");
+    f.renderScale = RenderScale(scaleParam != nullptr, scaleParam ? scaleParam->GetValue() : 0.0f, f.viewport[2],
+                                f.viewport[3]);
+    f.renderSize = RenderSize(f.viewport[2], f.viewport[3], f.renderScale);
+    f.largeOutput = IsLargeOutput(switches_.genericInertia, f.renderSize);
+
+    MarkStage(kStab);
+    fields_.RunStab(*this, switches_, f, passes_, Quad());
+    MarkStage(kFields);
+    fields_.RunFields(*this, switches_, f, passes_, Quad());
+    OnFieldsReady();
+    // Effect memory: echo ring, pre-pass and state run here for the effects
+    // that enabled them.
+    MarkStage(kHist);
+    MarkStage(kPre);
+    MarkStage(kState);
+
+    MarkStage(kMain);
+    const OutputPath path = ChooseOutputPath(f.renderSize, f.renderScale);
+    DrawEffect(f, path);
+    MarkStage(kBlit);
+    if (path == OutputPath::Scaled) {
+        BlitScaled(f);
+    }
+    MarkStage(kDebris);
+
+    report_.field = f.field;
+    report_.maxU = f.maxU;
+    report_.maxV = f.maxV;
+    report_.renderScale = f.renderScale;
+    report_.renderSize = f.renderSize;
+    report_.largeOutput = f.largeOutput;
+    report_.path = path;
+    EndFrameTiming(f.viewport[2], f.viewport[3], f.renderScale);
+    return ffgl::kSuccess;
+}
+
+bool FXBase::PrepareDebris(Size2)
+{
+    return false;
+}
+
+OutputPath FXBase::ChooseOutputPath(Size2 renderSize, float renderScale)
+{
+    const float debris = ParamValue(*this, "Debris", 0.0f);
+    const long material = std::lround(ParamValue(*this, "Material", 0.0f));
+    if (material != 0 && debris > 0.001f && PrepareDebris(renderSize)) {
+        return OutputPath::Debris;
+    }
+    if (renderScale < 0.999f && passes_.CompileOnce(Pass::PlainCopy) &&
+        SharedTargets::Acquire(scaledTarget_, renderSize.width, renderSize.height)) {
+        scaledSize_ = renderSize;
+        return OutputPath::Scaled;
+    }
+    scaledSize_ = Size2{};
+    return OutputPath::Direct;
+}
+
+void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
+{
+    std::optional<FramebufferBindingScope> offscreen;
+    ffglqs::ShaderProgram& program = EffectProgram();
+    if (path == OutputPath::Scaled) {
+        offscreen.emplace(scaledTarget_->target.framebuffer, f.host);
+        glViewport(0, 0, scaledSize_.width, scaledSize_.height);
+        // Shared with other instances: whatever they drew must not show.
+        const GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        glClearBufferfv(GL_COLOR, 0, clear);
+    }
+
+    ffglqs::ScopedProgramBinding boundProgram(program.Name());
+    ffglqs::ScopedTextureBinding boundInput(kInputUnit, fields_.WorkingInput());
+    program.SetInt("inputTexture", kInputUnit);
+    program.SetVec2("maxUV", f.maxU, f.maxV);
+    program.SetVec2("fieldTexel", f.texelX, f.texelY);
+    if (path == OutputPath::Scaled) {
+        program.SetVec2("resolution", static_cast<float>(scaledSize_.width), static_cast<float>(scaledSize_.height));
+    }
+    ffglqs::ScopedTextureBinding boundMask(kMaskFieldUnit, fields_.MaskField().colourTexture);
+    program.SetInt("maskField", kMaskFieldUnit);
+
+    // Advanced only here, so effect memory passes of this frame saw the
+    // count as it stood before.
+    report_.beatClock = bars_.Advance(BarPhase());
+    program.SetFloat("beatClock", report_.beatClock);
+
+    std::optional<ffglqs::ScopedTextureBinding> boundMotion;
+    if (switches_.motionField) {
+        boundMotion.emplace(kMotionFieldUnit, fields_.MotionField().colourTexture);
+        program.SetInt("motionField", kMotionFieldUnit);
+    }
+    std::optional<ffglqs::ScopedTextureBinding> boundInertia;
+    if (switches_.genericInertia) {
+        // Bound whether or not the low-pass ran this frame.
+        if (f.largeOutput) {
+            boundInertia.emplace(kInertiaFieldUnit, fields_.InertiaField().colourTexture);
+            program.SetInt("inertiaField", kInertiaFieldUnit);
+        }
+        program.SetFloat("fxInertiaPre", f.largeOutput ? 1.0f : 0.0f);
+    }
+    std::optional<ffglqs::ScopedTextureBinding> boundReveal;
+    if (switches_.motionReveal && fields_.RevealHistory().Exists()) {
+        boundReveal.emplace(kRevealFieldUnit, fields_.RevealHistory().colourTexture);
+        program.SetInt("revealField", kRevealFieldUnit);
+    }
+    ffglqs::ScopedTextureBinding boundPhys(kPhysFieldUnit, fields_.PhysicsField().colourTexture);
+    program.SetInt("physField", kPhysFieldUnit);
+
+    OnBeforeDraw();
+    Quad().Draw();
+    OnAfterDraw();
+}
+
+void FXBase::BlitScaled(const FieldFrame& f)
+{
+    glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+    ffglqs::ShaderProgram& copy = passes_[Pass::PlainCopy];
+    ffglqs::ScopedProgramBinding boundProgram(copy.Name());
+    // The upscale is the bilinear filtering of the scaled picture.
+    ffglqs::ScopedTextureBinding boundPicture(0, scaledTarget_->target.colourTexture);
+    copy.SetInt("src", 0);
+    Quad().Draw();
+}
+
+} // namespace fx

@@ -1,0 +1,52 @@
+// One offscreen pass: a program drawn over the whole of a render target with
+// its input textures on numbered units. Every binding it makes is undone when
+// it returns; the viewport is left at the target's size for the stage to
+// restore once.
+#pragma once
+
+#include "fx/FramebufferBindingScope.h"
+#include "fx/RenderTarget.h"
+#include "plugin/GlScopes.h"
+#include "plugin/ScreenQuad.h"
+#include "plugin/ShaderProgram.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+
+namespace fx {
+
+struct PassInput {
+    GLuint unit;
+    GLuint texture;
+    const char* sampler;
+};
+
+inline constexpr std::size_t kMaxPassInputs = 3;
+
+// setUniforms(program) runs with the program bound, before the draw.
+template <class SetUniforms>
+void DrawPass(const RenderTarget& target, const FramebufferBindings& restore, ffglqs::ShaderProgram& program,
+              const ffglqs::ScreenQuad& quad, std::initializer_list<PassInput> inputs, SetUniforms&& setUniforms)
+{
+    FramebufferBindingScope boundTarget(target.framebuffer, restore);
+    glViewport(0, 0, target.width, target.height);
+    ffglqs::ScopedProgramBinding boundProgram(program.Name());
+    std::optional<ffglqs::ScopedTextureBinding> bound[kMaxPassInputs];
+    std::size_t n = 0;
+    for (const PassInput& input : inputs) {
+        if (n == kMaxPassInputs) {
+            break;
+        }
+        bound[n++].emplace(input.unit, input.texture);
+        program.SetInt(input.sampler, static_cast<int>(input.unit));
+    }
+    setUniforms(program);
+    quad.Draw();
+}
+
+// Clears a target to transparent black through its own framebuffer, leaving
+// the clear colour and viewport of the context untouched. Set-up work.
+void ClearTarget(const RenderTarget& target);
+
+} // namespace fx
