@@ -14,6 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,6 +279,30 @@ TEST_F(KaloGlimmet, OutputIsValidPremultipliedAndEmptyOverTransparentCells)
         }
     }
     EXPECT_GT(transparentCellPixels, 0) << "the fixture lost its transparent blocks";
+}
+
+// Mesa accepts more than stricter drivers: the text the plugin really
+// compiles, guard rewriting included, must pass the reference front end too.
+TEST(KaloGlimmetText, AssembledProgramPassesGlslangAsGlsl410Core)
+{
+    namespace fs = std::filesystem;
+    const fx::AssemblyInputs inputs{{true, true, true}, shaders::kCommonPrelude, shaders::kKaloGlimmetShader,
+                                    shaders::kMainWrapper};
+    // Other build folders may run this test at the same time.
+    const std::string stem = "qg-kalo-glimmet-" + std::to_string(std::random_device{}());
+    const fs::path file = fs::temp_directory_path() / (stem + ".frag");
+    const fs::path log = fs::temp_directory_path() / (stem + ".log");
+    {
+        std::ofstream out(file);
+        out << qgtest::AssembledEffectFragment(inputs, qgtest::kDotScreenParameterNames);
+    }
+    const std::string command =
+        std::string(QG_GLSLANG_VALIDATOR) + " \"" + file.string() + "\" > \"" + log.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log);
+    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    fs::remove(file);
+    fs::remove(log);
 }
 
 }  // namespace

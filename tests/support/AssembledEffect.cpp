@@ -15,8 +15,7 @@ const std::vector<const char*> kWrapperParameterNames = {
     "Motion_Mode", "Motion", "Studio_3D", "Inertia", "Scope", "Mask_Source", "Luma_Key",
 };
 
-std::string AssembledEffectFragment(const fx::AssemblyInputs& inputs,
-                                    const std::vector<const char*>& parameterNames)
+std::string FragmentWithParameters(const std::string& body, const std::vector<const char*>& parameterNames)
 {
     std::string text = ffglqs::kQuickStartFragmentHeader;
     text += ffglqs::kQuickStartEffectInputs;
@@ -25,8 +24,14 @@ std::string AssembledEffectFragment(const fx::AssemblyInputs& inputs,
         text += name;
         text += ";\n";
     }
-    text += fx::AssembleEffectBody(inputs);
+    text += body;
     return text;
+}
+
+std::string AssembledEffectFragment(const fx::AssemblyInputs& inputs,
+                                    const std::vector<const char*>& parameterNames)
+{
+    return FragmentWithParameters(fx::AssembleEffectBody(inputs), parameterNames);
 }
 
 }  // namespace qgtest

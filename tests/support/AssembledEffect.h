@@ -16,6 +16,10 @@ extern const std::vector<const char*> kDotScreenParameterNames;
 // The framework parameters the prelude and the main wrapper read.
 extern const std::vector<const char*> kWrapperParameterNames;
 
+// Quick-start header and effect inputs, the parameter uniforms, then `body`.
+std::string FragmentWithParameters(const std::string& body, const std::vector<const char*>& parameterNames);
+
+// The effect program's complete fragment text.
 std::string AssembledEffectFragment(const fx::AssemblyInputs& inputs,
                                     const std::vector<const char*>& parameterNames);
 
