@@ -212,7 +212,20 @@ bool ResolveAssignment(const std::vector<ParameterInfo>& parameters, const std::
             setting->value = p->optionValues[static_cast<std::size_t>(k)];
             return true;
         }
-        *error = "unknown option '" + text + "' for " + p->name + "; its options are " + OptionList(*p);
+        *error = "unknown option '" + text + "' for " + p->name;
+        std::size_t best = 3;
+        const std::string* closest = nullptr;
+        for (const std::string& option : p->optionNames) {
+            const std::size_t d = EditDistance(Normalised(option), Normalised(text));
+            if (d < best) {
+                best = d;
+                closest = &option;
+            }
+        }
+        if (closest) {
+            *error += " (did you mean \"" + *closest + "\"?)";
+        }
+        *error += "; its options are " + OptionList(*p);
         return false;
     }
     if (IsBooleanKind(p->type)) {

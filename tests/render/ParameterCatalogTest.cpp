@@ -84,7 +84,7 @@ TEST(ParameterCatalog, RefusedAssignmentsSayWhatIsWrong)
         {"Dot_Size=", "expected a number"},
         {"Dot_Size=14px", "expected a number"},
         {"Gap=0.31", "outside its range 0 to 0.3"},
-        {"Material=Spark", "unknown option 'Spark' for Material; its options are 0 \"None\", 1 \"Auto\", 2 \"Sparks\""},
+        {"Material=Spark", "unknown option 'Spark' for Material (did you mean \"Sparks\"?); its options are 0 \"None\", 1 \"Auto\", 2 \"Sparks\""},
         {"Material=5", "unknown option '5'"},
         {"Material=-1", "unknown option '-1'"},
         {"Label=hello", "Label is a text parameter"},

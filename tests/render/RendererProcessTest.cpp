@@ -2,6 +2,9 @@
 // and real GL. Most runs load the test plugin, which copies its input and
 // stamps what it was sent into the top-left corner (see RenderTestPlugin.cpp),
 // so the output frames show exactly what reached the plugin.
+#include "host/PluginHost.h"
+#include "host/PluginLibrary.h"
+#include "host/render/ParameterCatalog.h"
 #include "host/render/PngIo.h"
 #include "host/render/VideoPipe.h"
 
@@ -242,6 +245,52 @@ TEST(Renderer, ListShowsEveryParameterOfThePlugin)
     }
 }
 
+TEST(Renderer, RealPluginTakesItsParametersByNameAndOptionName)
+{
+    // Whatever parameters the plugin has: pick one ranged and one option.
+    std::string error;
+    std::unique_ptr<ffglhost::PluginLibrary> library = ffglhost::PluginLibrary::Load(QG_PLUGIN_PATH, &error);
+    ASSERT_TRUE(library) << error;
+    std::vector<ffglrender::ParameterInfo> parameters;
+    {
+        ffglhost::PluginHost host(*library);
+        ASSERT_TRUE(host.Initialise().Succeeded());
+        ASSERT_TRUE(ffglrender::ReadParameters(host, &parameters, &error)) << error;
+        host.Deinitialise();
+    }
+    const ffglrender::ParameterInfo* ranged = nullptr;
+    const ffglrender::ParameterInfo* option = nullptr;
+    for (const auto& p : parameters) {
+        if (!ranged && p.type == ffgl::kTypeStandard && p.max > p.min) {
+            ranged = &p;
+        }
+        if (!option && p.type == ffgl::kTypeOption && p.optionNames.size() >= 2) {
+            option = &p;
+        }
+    }
+    ASSERT_NE(ranged, nullptr);
+    TempFolder folder;
+    std::vector<std::string> args = {"--plugin", QG_PLUGIN_PATH, "--size", "64x36", "--frames", "1", "--write", "png",
+                                     "--out", folder / "out", "--set", ranged->name + "=" + ffglrender::FormatNumber(ranged->max)};
+    if (option) {
+        args.insert(args.end(), {"--set", option->name + "=" + option->optionNames.back()});
+    }
+    ProgramRun run = rendertest::RunRenderer(args);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+
+    const float beyond = ranged->max + (ranged->max - ranged->min);
+    run = rendertest::RunRenderer({"--plugin", QG_PLUGIN_PATH, "--frames", "1", "--out", folder / "out", "--set",
+                                   ranged->name + "=" + ffglrender::FormatNumber(beyond)});
+    EXPECT_EQ(run.exitCode, 2) << Describe(run);
+    EXPECT_NE(run.err.find("outside its range"), std::string::npos) << Describe(run);
+    if (option) {
+        run = rendertest::RunRenderer({"--plugin", QG_PLUGIN_PATH, "--frames", "1", "--out", folder / "out", "--set",
+                                       option->name + "=No Such Option"});
+        EXPECT_EQ(run.exitCode, 2) << Describe(run);
+        EXPECT_NE(run.err.find("unknown option 'No Such Option' for " + option->name), std::string::npos) << Describe(run);
+    }
+}
+
 TEST(Renderer, BadInputGivesOneClearErrorLineAndNoOutput)
 {
     TempFolder folder;
@@ -266,7 +315,7 @@ TEST(Renderer, BadInputGivesOneClearErrorLineAndNoOutput)
         {{"--plugin", folder / "nothing.so"}, {}, 1, "cannot load the plugin '" + (folder / "nothing.so") + "'"},
         {{"--plugin", folder / "plugin.so"}, {}, 1, "cannot load the plugin"},
         {{"--set", "Levle=1"}, {}, 2, "unknown parameter 'Levle' (did you mean Level?)"},
-        {{"--set", "Mode=Delta"}, {}, 2, "unknown option 'Delta' for Mode; its options are 0 \"Alpha\""},
+        {{"--set", "Mode=Delta"}, {}, 2, "unknown option 'Delta' for Mode (did you mean \"Beta\"?); its options are 0 \"Alpha\""},
         {{"--set", "Level=2.5"}, {}, 2, "value 2.5 for Level is outside its range 0 to 2"},
         {{"--set", "Level=high"}, {}, 2, "bad value 'high' for Level"},
         {{"--size", "0x100"}, {}, 2, "width and height must be at least 1 pixel"},
