@@ -257,7 +257,7 @@ int RunRenderJob(const RenderOptions& options, std::FILE* out, std::FILE* err)
     ContactSheet sheet(width, height, std::max(frames, 1), source->CountIsExact() || source->Endless(), options.sheet);
 
     const bool knownTotal = frames > 0;
-    std::fprintf(err, "%s: %s through %s at %s, %.3g fps, %s\n", kProgramName, source->Describe().c_str(),
+    std::fprintf(err, "%s: %s through %s at %s, %.5g fps, %s\n", kProgramName, source->Describe().c_str(),
                  pluginName.c_str(), SizeText(width, height).c_str(), fps,
                  knownTotal ? (std::to_string(frames) + " frames").c_str() : "until the input ends");
     ProgressReporter progress(err, ::isatty(::fileno(err)) != 0, knownTotal ? frames : 0);
@@ -324,9 +324,9 @@ int RunRenderJob(const RenderOptions& options, std::FILE* out, std::FILE* err)
         if (options.writePng) {
             pngFrame = result;
             UnpremultiplyInPlace(&pngFrame);
-            char name[64];
-            std::snprintf(name, sizeof name, "%s-%06d.png", "frame", i);
-            if (!WritePng((fs::path(framesDir) / (stem + "-" + (name + 6))).string(), pngFrame, &error)) {
+            char number[32];
+            std::snprintf(number, sizeof number, "-%06d.png", i);
+            if (!WritePng((fs::path(framesDir) / (stem + number)).string(), pngFrame, &error)) {
                 progress.Finish();
                 return Fail(err, error);
             }
