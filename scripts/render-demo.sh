@@ -13,4 +13,4 @@ if [ ! -x build/ffgl-render ] || [ ! -f build/QariGlimmet.so ]; then
   cmake --build build --target ffgl-render
 fi
 
-exec build/ffgl-render --input demo --out out "$@"
+exec build/ffgl-render --out out "$@"
