@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -345,6 +346,42 @@ TEST(Renderer, BadInputGivesOneClearErrorLineAndNoOutput)
             EXPECT_TRUE(name == "demo-frames" || name == "ok-frames") << what << ": left " << name;
         }
         std::filesystem::remove_all(out);
+    }
+}
+
+TEST(Renderer, Mp4ShowsTransparencyOverTheChosenBackground)
+{
+    TempFolder folder;
+    rendertest::WriteTestPng(folder / "clear.png", rendertest::MakePicture(64, 64, [](int, int) {
+                                 return std::array<std::uint8_t, 4>{0, 0, 0, 0};
+                             }));
+    struct Case {
+        const char* background;
+        std::set<int> greys; // what the transparent area may show, within the codec's rounding
+    };
+    const Case cases[] = {{"black", {0}}, {"checker", {102, 153}}};
+    for (const Case& c : cases) {
+        const ProgramRun run = rendertest::RunRenderer(WithTestPlugin(
+            {"--input", folder / "clear.png", "--write", "mp4", "--background", c.background, "--out", folder / "out"}));
+        ASSERT_EQ(run.exitCode, 0) << Describe(run);
+        ffglrender::VideoReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Open(folder / "out/clear.mp4", 64, 64, 0.0, &error)) << error;
+        Picture frame;
+        bool ended = false;
+        ASSERT_TRUE(reader.Read(&frame, &ended, &error)) << error;
+        std::set<int> seen;
+        for (int y = 8; y < 64; y += 16) {
+            for (int x = 8; x < 64; x += 16) {
+                const int grey = frame.Pixel(x, y)[1];
+                for (int expected : c.greys) {
+                    if (std::abs(grey - expected) <= 4) {
+                        seen.insert(expected);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(seen, c.greys) << c.background;
     }
 }
 
