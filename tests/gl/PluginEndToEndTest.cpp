@@ -101,6 +101,19 @@ protected:
         return answer.Pointer();
     }
 
+    // Draws frames at host times 1, 1 + 1/60, ... with the odd host state in
+    // place and returns the last one.
+    RgbaImage DrawFrames(void* instance, const InputTexture& input, const HostFramebuffer& target, int frames)
+    {
+        RgbaImage out;
+        for (int frame = 0; frame < frames; ++frame) {
+            odd_.Apply(target.framebuffer, target.width, target.height);
+            EXPECT_TRUE(host_->SetTime(instance, 1.0 + frame / 60.0).Succeeded());
+            EXPECT_TRUE(session_.DrawFrame(instance, input, target, &out)) << "frame " << frame;
+        }
+        return out;
+    }
+
     qgtest::PluginSession session_;
     qgtest::OddHostState odd_;
     ffglhost::PluginHost* host_ = nullptr;
@@ -216,20 +229,13 @@ TEST_P(PaddedInputTest, PaddingNeverReachesTheOutput)
 
     void* instance = Instantiate(c.width, c.height, target.framebuffer);
     ASSERT_NE(instance, nullptr);
-    RgbaImage fromPadded, fromPlain;
-    for (int frame = 0; frame < 2; ++frame) {
-        ASSERT_TRUE(host_->SetTime(instance, 1.0 + frame / 60.0).Succeeded());
-        ASSERT_TRUE(session_.DrawFrame(instance, padded, target, &fromPadded));
-    }
+    const RgbaImage fromPadded = DrawFrames(instance, padded, target, 2);
     EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
 
     // A second instance with the same history sees the unpadded texture.
     instance = Instantiate(c.width, c.height, target.framebuffer);
     ASSERT_NE(instance, nullptr);
-    for (int frame = 0; frame < 2; ++frame) {
-        ASSERT_TRUE(host_->SetTime(instance, 1.0 + frame / 60.0).Succeeded());
-        ASSERT_TRUE(session_.DrawFrame(instance, plain, target, &fromPlain));
-    }
+    const RgbaImage fromPlain = DrawFrames(instance, plain, target, 2);
     EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
 
     // Fragment centres map onto texel centres of the picture, so the two
@@ -262,6 +268,33 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PaddedInputTest,
                              return std::to_string(c.width) + "x" + std::to_string(c.height) + "in" +
                                     std::to_string(c.hardwareWidth) + "x" + std::to_string(c.hardwareHeight);
                          });
+
+TEST_F(PluginEndToEndTest, ResizedInstanceDrawsLikeOneMadeAtItsNewSize)
+{
+    const RgbaImage picture = qgtest::MakeTestPicture(48, 24);
+    std::string error;
+    InputTexture input;
+    ASSERT_TRUE(input.Create(picture, 64, 32, nullptr, &error)) << error;
+    HostFramebuffer target;
+    ASSERT_TRUE(target.Create(48, 24, &error)) << error;
+
+    // Made at another aspect, so that a size kept from creation would show.
+    void* resized = Instantiate(40, 10, target.framebuffer);
+    ASSERT_NE(resized, nullptr);
+    ASSERT_TRUE(host_->Resize(resized, FFGLViewportStruct{0, 0, 48, 24}).Succeeded());
+    const RgbaImage fromResized = DrawFrames(resized, input, target, 2);
+    EXPECT_TRUE(host_->Deinstantiate(resized).Succeeded());
+
+    void* direct = Instantiate(48, 24, target.framebuffer);
+    ASSERT_NE(direct, nullptr);
+    const RgbaImage fromDirect = DrawFrames(direct, input, target, 2);
+    EXPECT_TRUE(host_->Deinstantiate(direct).Succeeded());
+
+    EXPECT_LE(qgtest::MaxChannelDifference(fromResized, fromDirect), 1)
+        << qgtest::DescribeDifferences(fromResized, fromDirect, 1);
+    input.Release();
+    target.Release();
+}
 
 TEST_F(PluginEndToEndTest, ParameterCallsKeepTheirValues)
 {

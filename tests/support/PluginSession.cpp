@@ -8,8 +8,28 @@
 
 namespace qgtest {
 
+PluginSession::~PluginSession()
+{
+    if (host)
+        host->SetObserver(nullptr);
+    if (!switchedClock_)
+        return;
+    if (hadClockSwitch_)
+        setenv("FX_DEMO_CLOCK", previousClockSwitch_.c_str(), 1);
+    else
+        unsetenv("FX_DEMO_CLOCK");
+}
+
 bool PluginSession::Open(std::string* error)
 {
+    // The copy reads the switch at its first frame, which comes later.
+    if (!switchedClock_) {
+        const char* previous = std::getenv("FX_DEMO_CLOCK");
+        hadClockSwitch_ = previous != nullptr;
+        previousClockSwitch_ = previous ? previous : "";
+        switchedClock_ = true;
+        setenv("FX_DEMO_CLOCK", "1", 1);
+    }
     library = LoadFreshPluginCopy(error);
     if (!library)
         return false;

@@ -1,5 +1,7 @@
 // A fresh copy of the built plugin driven through the host library, with the
-// state check watching every call.
+// state check watching every call. The copy runs on the demo clock (host time
+// drives its time uniforms), so two instances given the same host times draw
+// the same frames; the environment is restored when the session ends.
 #pragma once
 
 #include "host/HostTextures.h"
@@ -12,10 +14,16 @@
 
 namespace qgtest {
 
-struct PluginSession {
+class PluginSession {
+public:
     std::unique_ptr<ffglhost::PluginLibrary> library;
     std::unique_ptr<ffglhost::PluginHost> host;
     ffglhost::StateCheck check;
+
+    PluginSession() = default;
+    PluginSession(const PluginSession&) = delete;
+    PluginSession& operator=(const PluginSession&) = delete;
+    ~PluginSession();
 
     bool Open(std::string* error);
 
@@ -23,6 +31,11 @@ struct PluginSession {
     // into it and reads it back; false when the call or readback fails.
     bool DrawFrame(void* instance, const ffglhost::InputTexture& input, const ffglhost::HostFramebuffer& target,
                    ffglhost::RgbaImage* out) const;
+
+private:
+    bool switchedClock_ = false;
+    bool hadClockSwitch_ = false;
+    std::string previousClockSwitch_;
 };
 
 // A premultiplied picture whose neighbouring pixels all differ: a pattern in
