@@ -18,17 +18,21 @@ constexpr char kStateBlock[] =
     "vec2 fxUV0;\n"
     "uniform sampler2D revealField;\n";
 
-// The float targets these passes write must receive finite values.
+// The float targets these passes write must receive finite values. clamp()
+// leaves NaN undefined, and the state target feeds back into itself, so a NaN
+// would stay for good: it becomes 0 first.
 constexpr char kPrePassMain[] =
     "\n"
     "void main() {\n"
-    "    fragColor = clamp(fxPre(i_uv / maxUV), vec4(-65000.0), vec4(65000.0));\n"
+    "    vec4 fxValue = fxPre(i_uv / maxUV);\n"
+    "    fragColor = clamp(mix(fxValue, vec4(0.0), isnan(fxValue)), vec4(-65000.0), vec4(65000.0));\n"
     "}\n";
 
 constexpr char kStateMain[] =
     "\n"
     "void main() {\n"
-    "    fragColor = clamp(fxState(i_uv / maxUV), vec4(0.0), vec4(65000.0));\n"
+    "    vec4 fxValue = fxState(i_uv / maxUV);\n"
+    "    fragColor = clamp(mix(fxValue, vec4(0.0), isnan(fxValue)), vec4(0.0), vec4(65000.0));\n"
     "}\n";
 
 struct GuardRule {

@@ -11,17 +11,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
 // Defines both memory functions; its main would paint a marker colour if it
-// ever ran. i_uv keeps its meaning from the vertex shader here.
+// ever ran. i_uv keeps its meaning from the vertex shader here. The uniform n
+// carries a NaN from the CPU, which no compiler can fold away.
 constexpr char kEffect[] = R"GLSL(
 uniform float u;
-vec4 fxPre(vec2 uv) { return vec4(uv, -1e30 * u, 1e30 * u); }
-vec4 fxState(vec2 uv) { return vec4(uv.x * 2.0, -5.0 * u, 1e30 * u, pow(-u, 0.5) * 1e15); }
+uniform float n;
+vec4 fxPre(vec2 uv) { return vec4(uv.x + 10.0 * uv.y, n, -1e30 * u, 1e30 * u); }
+vec4 fxState(vec2 uv) { return vec4(2.0 * uv.x - uv.y, -5.0 * u, 1e30 * u, n); }
 void main() { fragColor = vec4(7.0, i_uv, 7.0); }
 )GLSL";
 
@@ -37,18 +40,20 @@ TEST_F(PrePassAndStateTexts, RunTheMemoryFunctionAtPictureUvClamped)
         // Expected channels from the picture uv (x, y).
         float (*expected)(int channel, float x, float y);
     } cases[] = {
-        {"pre-pass, clamped to -65000..65000", fx::AssemblePrePassText(shaders::kCommonPrelude, kEffect),
-         [](int c, float x, float y) { return c == 0 ? x : c == 1 ? y : c == 2 ? -65000.0f : 65000.0f; }},
-        // pow of the negative base -1 is guarded: pow(1e-30, 0.5) = 1e-15.
-        {"state, clamped to 0..65000, guarded", fx::AssembleStateText(shaders::kCommonPrelude, kEffect),
-         [](int c, float x, float) { return c == 0 ? 2.0f * x : c == 1 ? 0.0f : c == 2 ? 65000.0f : 1.0f; }},
+        {"pre-pass, clamped to -65000..65000, NaN as 0", fx::AssemblePrePassText(shaders::kCommonPrelude, kEffect),
+         [](int c, float x, float y) {
+             return c == 0 ? x + 10.0f * y : c == 1 ? 0.0f : c == 2 ? -65000.0f : 65000.0f;
+         }},
+        {"state, clamped to 0..65000, NaN as 0", fx::AssembleStateText(shaders::kCommonPrelude, kEffect),
+         [](int c, float x, float y) { return c == 0 ? std::max(0.0f, 2.0f * x - y) : c == 2 ? 65000.0f : 0.0f; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string fragment = qgtest::FragmentWithParameters(c.body, qgtest::kWrapperParameterNames);
         // A padded input: i_uv runs to maxUV, the functions still see 0..1.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
         const std::vector<float> pixels =
-            qgtest::Evaluate(fragment, kW, kH, {}, {{"u", 1.0f}, {"maxUV", 0.5f, 0.75f}});
+            qgtest::Evaluate(fragment, kW, kH, {}, {{"u", 1.0f}, {"n", nan}, {"maxUV", 0.5f, 0.75f}});
         ASSERT_EQ(pixels.size(), static_cast<size_t>(kW) * kH * 4) << "the program did not compile";
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) {

@@ -156,7 +156,8 @@ TEST(AssemblePrePassText, CallsFxPreWithTheUnrewrittenEffect) {
         "void fxUnusedMainQar() { fragColor = vec4(fxLog2(helper())); }\n"
         "\n"
         "void main() {\n"
-        "    fragColor = clamp(fxPre(i_uv / maxUV), vec4(-65000.0), vec4(65000.0));\n"
+        "    vec4 fxValue = fxPre(i_uv / maxUV);\n"
+        "    fragColor = clamp(mix(fxValue, vec4(0.0), isnan(fxValue)), vec4(-65000.0), vec4(65000.0));\n"
         "}\n";
     EXPECT_EQ(fx::AssemblePrePassText(kPrelude, kEffect), expected);
 }
@@ -173,7 +174,8 @@ TEST(AssembleStateText, CallsFxStateClampedToPositiveRange) {
         "void fxUnusedMainQar() { fragColor = vec4(fxLog2(helper())); }\n"
         "\n"
         "void main() {\n"
-        "    fragColor = clamp(fxState(i_uv / maxUV), vec4(0.0), vec4(65000.0));\n"
+        "    vec4 fxValue = fxState(i_uv / maxUV);\n"
+        "    fragColor = clamp(mix(fxValue, vec4(0.0), isnan(fxValue)), vec4(0.0), vec4(65000.0));\n"
         "}\n";
     EXPECT_EQ(fx::AssembleStateText(kPrelude, kEffect), expected);
 }
