@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 namespace ffglrender {
 
@@ -56,7 +57,8 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error)
     // "file:" keeps a name that starts with a dash or holds a colon a file name.
     const std::vector<std::string> args = {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
                                            "-show_entries",
-                                           "stream=width,height,avg_frame_rate,r_frame_rate,nb_read_packets,pix_fmt",
+                                           "stream=width,height,avg_frame_rate,r_frame_rate,nb_read_packets,pix_fmt:"
+                                           "stream_side_data=rotation",
                                            "-of", "default=noprint_wrappers=1", "file:" + path};
     if (!RunAndCapture(args, &output, &code, &tail, error)) {
         return false;
@@ -68,6 +70,7 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error)
     VideoInfo found;
     double avgRate = 0.0;
     double baseRate = 0.0;
+    int rotation = 0;
     std::istringstream lines(output);
     std::string line;
     while (std::getline(lines, line)) {
@@ -90,7 +93,14 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error)
             baseRate = ReadRate(value);
         } else if (key == "pix_fmt") {
             found.pixelFormat = value;
+        } else if (key == "rotation" && ParseInt(value, &n)) {
+            rotation = n;
         }
+    }
+    // ffmpeg turns frames upright as it decodes them: a quarter turn swaps
+    // the stored width and height.
+    if (rotation % 180 != 0) {
+        std::swap(found.width, found.height);
     }
     if (found.width <= 0 || found.height <= 0) {
         *error = "ffmpeg finds no video picture in '" + path + "'";

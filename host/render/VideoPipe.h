@@ -18,7 +18,7 @@ namespace ffglrender {
 bool CheckFfmpegPresent(bool needProbe, std::string* error);
 
 struct VideoInfo {
-    int width = 0;
+    int width = 0;       // as decoded: upright when the file asks for a turn
     int height = 0;
     double fps = 0.0;    // 0 when the file does not say
     int frameCount = 0;  // packets of the video stream; 0 when unknown

@@ -92,6 +92,30 @@ TEST(VideoPipe, OddSizesArePaddedToEven)
     EXPECT_EQ(info.height, 18);
 }
 
+TEST(VideoPipe, TurnedVideoIsReadUpright)
+{
+    // Phone videos store landscape pictures with a quarter turn to apply.
+    TempFolder folder;
+    WriteClip(folder / "flat.mp4", 64, 32, 2, 10.0);
+    rendertest::RunFfmpeg({"-i", folder / "flat.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90", folder / "turned.mp4"});
+    ffglrender::VideoInfo info;
+    std::string error;
+    ASSERT_TRUE(ffglrender::ProbeVideo(folder / "turned.mp4", &info, &error)) << error;
+    EXPECT_EQ(info.width, 32);
+    EXPECT_EQ(info.height, 64);
+    // Decoding yields exactly frames of that size: two, then the end.
+    ffglrender::VideoReader reader;
+    ASSERT_TRUE(reader.Open(folder / "turned.mp4", info.width, info.height, 0.0, &error)) << error;
+    Picture frame;
+    bool ended = false;
+    for (int f = 0; f < 2; ++f) {
+        ASSERT_TRUE(reader.Read(&frame, &ended, &error)) << error;
+        EXPECT_NEAR(frame.Pixel(5, 60)[0], 40 * f, 4);
+    }
+    EXPECT_FALSE(reader.Read(&frame, &ended, &error));
+    EXPECT_TRUE(ended);
+}
+
 TEST(VideoPipe, AlphaIsKeptWhereTheFormatHasIt)
 {
     TempFolder folder;
