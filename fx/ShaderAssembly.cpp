@@ -57,19 +57,22 @@ constexpr GuardRule kGuardRules[] = {
 
 // ASCII tests only: shader texts are bytes, and <cctype> on a byte above 127
 // is undefined behaviour.
-bool ContinuesIdentifier(char c) {
+bool ContinuesIdentifier(char c)
+{
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            c == '_' || c == '.';
 }
 
-bool IsCallAt(const std::string& text, size_t pos, size_t nameLength) {
+bool IsCallAt(const std::string& text, size_t pos, size_t nameLength)
+{
     if (pos > 0 && ContinuesIdentifier(text[pos - 1])) return false;
     size_t next = pos + nameLength;
     while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
     return next < text.size() && text[next] == '(';
 }
 
-void ApplyGuardRule(std::string& text, const GuardRule& rule) {
+void ApplyGuardRule(std::string& text, const GuardRule& rule)
+{
     size_t pos = text.find(rule.name);
     while (pos != std::string::npos) {
         size_t resume = pos + 1;
@@ -81,7 +84,8 @@ void ApplyGuardRule(std::string& text, const GuardRule& rule) {
     }
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
     std::string out;
     out.reserve(text.size());
     size_t start = 0;
@@ -112,7 +116,8 @@ std::string AssembleSideProgram(std::string_view block, std::string_view prelude
 
 }  // namespace
 
-std::string SwitchBlock(const AssemblySwitches& switches) {
+std::string SwitchBlock(const AssemblySwitches& switches)
+{
     std::string block = "#define FX_GENERIC_INERTIA ";
     block += switches.genericInertia ? '1' : '0';
     block += "\n#define FX_MAKE_3D ";
@@ -122,12 +127,14 @@ std::string SwitchBlock(const AssemblySwitches& switches) {
     return block;
 }
 
-bool NeedsGenericInertia(std::string_view effectText) {
+bool NeedsGenericInertia(std::string_view effectText)
+{
     return effectText.find("bodyVel") == std::string_view::npos &&
            effectText.find("inertia") == std::string_view::npos;
 }
 
-std::string RenameFirstMain(std::string_view text, std::string_view newName) {
+std::string RenameFirstMain(std::string_view text, std::string_view newName)
+{
     constexpr std::string_view kMain = "void main()";
     std::string out(text);
     size_t pos = out.find(kMain);
@@ -139,17 +146,20 @@ std::string RenameFirstMain(std::string_view text, std::string_view newName) {
     return out;
 }
 
-std::string RewriteEffectText(std::string_view effectText) {
+std::string RewriteEffectText(std::string_view effectText)
+{
     return ReplaceAll(RenameFirstMain(effectText, "fxMainQar"), "i_uv", "fxUV");
 }
 
-std::string GuardRewrite(std::string_view text) {
+std::string GuardRewrite(std::string_view text)
+{
     std::string out(text);
     for (const GuardRule& rule : kGuardRules) ApplyGuardRule(out, rule);
     return out;
 }
 
-std::string AssembleEffectBody(const AssemblyInputs& inputs) {
+std::string AssembleEffectBody(const AssemblyInputs& inputs)
+{
     std::string guarded(inputs.prelude);
     guarded += RewriteEffectText(inputs.effectText);
     guarded += inputs.mainWrapper;
@@ -162,11 +172,13 @@ std::string AssembleEffectBody(const AssemblyInputs& inputs) {
     return body;
 }
 
-std::string AssemblePrePassText(std::string_view prelude, std::string_view effectText) {
+std::string AssemblePrePassText(std::string_view prelude, std::string_view effectText)
+{
     return AssembleSideProgram(kPrePassBlock, prelude, effectText, kPrePassMain);
 }
 
-std::string AssembleStateText(std::string_view prelude, std::string_view effectText) {
+std::string AssembleStateText(std::string_view prelude, std::string_view effectText)
+{
     return AssembleSideProgram(kStateBlock, prelude, effectText, kStateMain);
 }
 

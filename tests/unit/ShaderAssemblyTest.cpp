@@ -21,7 +21,8 @@ void PrintTo(const RewriteCase& c, std::ostream* os) { *os << '"' << c.input << 
 
 class GuardRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
 
-TEST_P(GuardRewriteTest, RewritesOnlyRealCalls) {
+TEST_P(GuardRewriteTest, RewritesOnlyRealCalls)
+{
     EXPECT_EQ(fx::GuardRewrite(GetParam().input), GetParam().expected);
 }
 
@@ -67,12 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"// pow(a, b) here\n", "// fxPow(a, b) here\n"},
         RewriteCase{"", ""}));
 
-TEST(GuardRewrite, IsIdempotent) {
+TEST(GuardRewrite, IsIdempotent)
+{
     const std::string once = fx::GuardRewrite("a = pow(normalize(v).x, 2.0) + atan (y, x);");
     EXPECT_EQ(fx::GuardRewrite(once), once);
 }
 
-TEST(RewriteEffectText, RenamesOnlyTheFirstExactMain) {
+TEST(RewriteEffectText, RenamesOnlyTheFirstExactMain)
+{
     EXPECT_EQ(fx::RewriteEffectText("void main() {}\nvoid main() {}"),
               "void fxMainQar() {}\nvoid main() {}");
     EXPECT_EQ(fx::RewriteEffectText("void main () {}"), "void main () {}");
@@ -80,17 +83,20 @@ TEST(RewriteEffectText, RenamesOnlyTheFirstExactMain) {
     EXPECT_EQ(fx::RewriteEffectText("float x;"), "float x;");
 }
 
-TEST(RewriteEffectText, ReplacesEveryIUvAsPlainSubstring) {
+TEST(RewriteEffectText, ReplacesEveryIUvAsPlainSubstring)
+{
     EXPECT_EQ(fx::RewriteEffectText("vec2 p = i_uv / maxUV + i_uv2 + xi_uv; // i_uv\n"),
               "vec2 p = fxUV / maxUV + fxUV2 + xfxUV; // fxUV\n");
 }
 
-TEST(RewriteEffectText, DoesNotGuardCalls) {
+TEST(RewriteEffectText, DoesNotGuardCalls)
+{
     EXPECT_EQ(fx::RewriteEffectText("void main() { x = pow(i_uv.x, 2.0); }"),
               "void fxMainQar() { x = pow(fxUV.x, 2.0); }");
 }
 
-TEST(SwitchBlock, WritesEachSwitchAsOneOrZero) {
+TEST(SwitchBlock, WritesEachSwitchAsOneOrZero)
+{
     struct Case {
         fx::AssemblySwitches switches;
         const char* expected;
@@ -110,7 +116,8 @@ TEST(SwitchBlock, WritesEachSwitchAsOneOrZero) {
     for (const Case& c : cases) EXPECT_EQ(fx::SwitchBlock(c.switches), c.expected);
 }
 
-TEST(NeedsGenericInertia, AnyMentionOfBodyVelocityOrInertiaTurnsItOff) {
+TEST(NeedsGenericInertia, AnyMentionOfBodyVelocityOrInertiaTurnsItOff)
+{
     EXPECT_TRUE(fx::NeedsGenericInertia("void main() { fragColor = vec4(1.0); }"));
     EXPECT_TRUE(fx::NeedsGenericInertia("float Inertia; vec2 bodyvel;"));  // case matters
     EXPECT_FALSE(fx::NeedsGenericInertia("vec2 v = bodyVel(uv);"));
@@ -125,7 +132,8 @@ constexpr char kEffect[] =
     "void main() { fragColor = vec4(log2(helper())); }\n";
 constexpr char kWrapper[] = "void main() { fxUV = i_uv; fxMainQar(); }\n";
 
-TEST(AssembleEffectBody, JoinsSwitchesDeclarationsGuardsAndGuardedTexts) {
+TEST(AssembleEffectBody, JoinsSwitchesDeclarationsGuardsAndGuardedTexts)
+{
     const fx::AssemblyInputs inputs{{true, false, true}, kPrelude, kEffect, kWrapper};
     const std::string expected =
         std::string("#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1"
@@ -144,7 +152,8 @@ TEST(AssembleEffectBody, JoinsSwitchesDeclarationsGuardsAndGuardedTexts) {
     EXPECT_EQ(fx::AssembleEffectBody(inputs), expected);
 }
 
-TEST(AssemblePrePassText, CallsFxPreWithTheUnrewrittenEffect) {
+TEST(AssemblePrePassText, CallsFxPreWithTheUnrewrittenEffect)
+{
     const std::string expected =
         std::string("#define FX_PRE 1\n"
                     "vec2 fxUV;\n"
@@ -162,7 +171,8 @@ TEST(AssemblePrePassText, CallsFxPreWithTheUnrewrittenEffect) {
     EXPECT_EQ(fx::AssemblePrePassText(kPrelude, kEffect), expected);
 }
 
-TEST(AssembleStateText, CallsFxStateClampedToPositiveRange) {
+TEST(AssembleStateText, CallsFxStateClampedToPositiveRange)
+{
     const std::string expected =
         std::string("#define FX_STATE 1\n"
                     "vec2 fxUV;\n"
@@ -180,14 +190,16 @@ TEST(AssembleStateText, CallsFxStateClampedToPositiveRange) {
     EXPECT_EQ(fx::AssembleStateText(kPrelude, kEffect), expected);
 }
 
-TEST(MathGuardLibrary, StartsWithALineFeed) {
+TEST(MathGuardLibrary, StartsWithALineFeed)
+{
     ASSERT_NE(shaders::kMathGuardLibrary[0], '\0');
     EXPECT_EQ(shaders::kMathGuardLibrary[0], '\n');
 }
 
 // The library must offer exactly these overloads, in this order: a missing one
 // turns a rewritten call into a compile error, an extra one hides such errors.
-TEST(MathGuardLibrary, DefinesExactlyTheGuardOverloadsInOrder) {
+TEST(MathGuardLibrary, DefinesExactlyTheGuardOverloadsInOrder)
+{
     using Signature = std::tuple<std::string, std::string, std::string>;
     const std::vector<Signature> expected = {
         {"float", "fxPow", "float,float"},
@@ -235,7 +247,8 @@ TEST(MathGuardLibrary, DefinesExactlyTheGuardOverloadsInOrder) {
     EXPECT_EQ(found, expected);
 }
 
-TEST(KaloGlimmetShader, LeavesTheGenericInertiaOnAndHasOneMain) {
+TEST(KaloGlimmetShader, LeavesTheGenericInertiaOnAndHasOneMain)
+{
     const std::string text = shaders::kKaloGlimmetShader;
     // A stray "inertia" even in a comment would silently turn the inertia off.
     EXPECT_TRUE(fx::NeedsGenericInertia(text));
