@@ -51,6 +51,41 @@ TEST(PngIo, GreyFilesReadAsOpaqueRgba)
     }
 }
 
+TEST(PngIo, SixteenBitSamplesKeepTheirValue)
+{
+    // 0x8080 of 0xFFFF is 128 of 255 as stored; no gamma is applied.
+    TempFolder folder;
+    rendertest::RunFfmpeg({"-f", "lavfi", "-i", "color=c=0x8040C0:s=4x4", "-frames:v", "1", "-pix_fmt", "rgba64be",
+                           folder / "deep.png"});
+    const Picture read = rendertest::ReadTestPng(folder / "deep.png");
+    ASSERT_EQ(read.width, 4);
+    EXPECT_NEAR(read.Pixel(1, 1)[0], 0x80, 1);
+    EXPECT_NEAR(read.Pixel(1, 1)[1], 0x40, 1);
+    EXPECT_NEAR(read.Pixel(1, 1)[2], 0xC0, 1);
+    EXPECT_EQ(read.Pixel(1, 1)[3], 255);
+}
+
+TEST(PngIo, PaletteFilesWithTransparencyReadAsRgba)
+{
+    TempFolder folder;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 2;
+    png.height = 1;
+    png.format = PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP;
+    png.colormap_entries = 2;
+    const std::uint8_t colormap[8] = {255, 0, 0, 255, 0, 0, 255, 64};
+    const std::uint8_t indices[2] = {1, 0};
+    ASSERT_TRUE(png_image_write_to_file(&png, (folder / "palette.png").c_str(), 0, indices, 0, colormap)) << png.message;
+    const Picture read = rendertest::ReadTestPng(folder / "palette.png");
+    ASSERT_EQ(read.ByteCount(), 8u);
+    EXPECT_EQ(read.Pixel(0, 0)[2], 255);
+    EXPECT_EQ(read.Pixel(0, 0)[3], 64);
+    EXPECT_EQ(read.Pixel(1, 0)[0], 255);
+    EXPECT_EQ(read.Pixel(1, 0)[3], 255);
+}
+
 TEST(PngIo, ReadFailuresNameTheFileAndTheReason)
 {
     TempFolder folder;
