@@ -1,0 +1,303 @@
+// The frame pipeline on the real driver, driven directly: sizes, warm-ups,
+// frame step, output paths, shared targets and the failure paths.
+#include "effects/Kalo_Glimmet.h"
+#include "fx/FXBase.h"
+#include "fx/SharedTargets.h"
+#include "platform/GlLoader.h"
+
+#include "support/DirectFrame.h"
+#include "support/LiveGlObjects.h"
+#include "support/SharedGlContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ffglhost::RgbaImage;
+
+// Shows its input at the wrapper's (possibly displaced) coordinate.
+const char* const kCopyText = "void main() { fragColor = texture(inputTexture, i_uv); }\n";
+
+class CopyEffect final : public fx::FXBase {
+public:
+    explicit CopyEffect(int maskVariant = 2) { SetupEffect(kCopyText, true, 0, maskVariant); }
+    using fx::FXBase::ReplacePassText;
+};
+
+void SetParam(ffglqs::Plugin& effect, const char* name, float value)
+{
+    const auto& params = effect.Params();
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (params[i]->GetName() == name) {
+            effect.SetParameterValue(static_cast<FFUInt32>(i), value);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no parameter " << name;
+}
+
+const unsigned char kGrey[4] = {100, 120, 140, 255};
+const unsigned char kClear[4] = {0, 0, 0, 0};
+const unsigned char kWhite[4] = {255, 255, 255, 255};
+
+class FramePipelineTest : public qgtest::GlTest {
+protected:
+    void SetUp() override
+    {
+        qgtest::GlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(platform::LoadGlEntryPoints());
+        baseline_ = fx::SharedTargets::EntryCount();
+    }
+    void TearDown() override
+    {
+        qgtest::MakeSharedGlContextCurrent();
+        for (auto& effect : effects_)
+            effect->ReleaseGl();
+        effects_.clear();
+        for (auto& frame : frames_)
+            frame.Release();
+        EXPECT_EQ(fx::SharedTargets::EntryCount(), baseline_) << "shared targets left behind";
+        qgtest::GlTest::TearDown();
+    }
+
+    qgtest::DirectFrame& Frame(int width, int height, const RgbaImage& picture, int hw = 0, int hh = 0)
+    {
+        frames_.emplace_back();
+        EXPECT_TRUE(frames_.back().Create(width, height, picture, hw, hh));
+        return frames_.back();
+    }
+    template <class Effect>
+    Effect& Make(const qgtest::DirectFrame& frame)
+    {
+        auto effect = std::make_unique<Effect>();
+        Effect& ref = *effect;
+        EXPECT_TRUE(frame.Setup(ref));
+        effects_.push_back(std::move(effect));
+        return ref;
+    }
+
+    std::size_t baseline_ = 0;
+    std::vector<std::unique_ptr<fx::FXBase>> effects_;
+    std::deque<qgtest::DirectFrame> frames_;
+};
+
+TEST_F(FramePipelineTest, FieldSizeFollowsThePluginViewportAndMaxUVTheHardwareSize)
+{
+    qgtest::DirectFrame& frame = Frame(64, 36, ffglhost::MakeSolidImage(1920, 1080, kGrey), 2048, 2048);
+    ASSERT_EQ(frame.Input().record.HardwareWidth, 2048u);
+    CopyEffect& effect = Make<CopyEffect>(frame);
+    const struct {
+        FFUInt32 w, h;
+        int fieldHeight;
+    } cases[] = {{1920, 1080, 270}, {1080, 1920, 853}, {0, 0, 480}, {4000, 10, 16}, {1920, 1080, 270}};
+    for (const auto& c : cases) {
+        effect.SetViewport(FFGLViewportStruct{0, 0, c.w, c.h});
+        ASSERT_EQ(frame.Draw(effect), ffgl::kSuccess);
+        EXPECT_EQ(effect.LastFrame().field.width, 480);
+        EXPECT_EQ(effect.LastFrame().field.height, c.fieldHeight) << c.w << "x" << c.h;
+        EXPECT_EQ(effect.Fields().FieldSize().height, c.fieldHeight);
+    }
+    EXPECT_EQ(effect.LastFrame().maxU, 0.9375f);
+    EXPECT_EQ(effect.LastFrame().maxV, 0.52734375f);
+}
+
+// The field passes, the stab passes and teardown: each restart gives the
+// temporal passes `warm` = 0, 0, then 1.
+TEST_F(FramePipelineTest, WarmUpsRestartAfterEveryAllocation)
+{
+    qgtest::DirectFrame& frame = Frame(48, 27, ffglhost::MakeSolidImage(48, 27, kGrey));
+    Kalo_Glimmet& effect = Make<Kalo_Glimmet>(frame);
+    auto threeFrames = [&](const char* what, float fx::FieldsReport::*warm) {
+        for (float expected : {0.0f, 0.0f, 1.0f}) {
+            ASSERT_EQ(frame.Draw(effect), ffgl::kSuccess) << what;
+            EXPECT_EQ(effect.Fields().Report().*warm, expected) << what;
+        }
+    };
+    threeFrames("first frames, mask smoothing", &fx::FieldsReport::maskSmoothingWarm);
+    effect.SetViewport(FFGLViewportStruct{0, 0, 100, 100});
+    threeFrames("new aspect, motion", &fx::FieldsReport::motionWarm);
+    effect.SetViewport(FFGLViewportStruct{0, 0, 48, 27});
+    threeFrames("new aspect again, physics", &fx::FieldsReport::physicsWarm);
+
+    // The stab stage starts with the person scope; the reveal history joins
+    // with motion reveal and blends only once both histories are warm.
+    SetParam(effect, "Scope", 1.0f);
+    threeFrames("stab starts, input smoothing", &fx::FieldsReport::inputSmoothingWarm);
+    SetParam(effect, "Motion_Mode", 1.0f);
+    threeFrames("motion reveal starts", &fx::FieldsReport::revealWarm);
+
+    // Teardown and a new set-up make every target again.
+    effect.ReleaseGl();
+    EXPECT_EQ(effect.Fields().FieldSize().width, 0);
+    ASSERT_TRUE(frame.Setup(effect));
+    threeFrames("after Clean and Init, mask smoothing", &fx::FieldsReport::maskSmoothingWarm);
+    EXPECT_EQ(effect.Fields().FieldSize().height, 270);
+    effect.ReleaseGl();
+    ASSERT_TRUE(frame.Setup(effect));
+    threeFrames("after Clean and Init, physics", &fx::FieldsReport::physicsWarm);
+    effect.ReleaseGl();
+    ASSERT_TRUE(frame.Setup(effect));
+    threeFrames("after Clean and Init, input smoothing", &fx::FieldsReport::inputSmoothingWarm);
+}
+
+TEST_F(FramePipelineTest, FrameStepAndBarCountFollowTheHost)
+{
+    qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
+    CopyEffect& effect = Make<CopyEffect>(frame);
+    const struct {
+        double time;
+        float step;
+        float phase;
+        float beatClock;
+    } frames[] = {
+        {10.0, 1.0f / 60.0f, 0.9f, 0.9f},    // no earlier frame
+        {10.0, 1.0f / 60.0f, 0.1f, 1.1f},    // a standing clock; the bar wraps
+        {12.0, 0.06666667f, 0.5f, 1.5f},     // a 2-second jump
+        {12.002, 0.004166667f, 0.45f, 1.45f},// 500 frames per second; a small step back
+        {11.0, 1.0f / 60.0f, 0.95f, 1.95f},  // going back
+    };
+    for (const auto& f : frames) {
+        effect.SetBeat(120.0f, f.phase);
+        ASSERT_EQ(frame.Draw(effect, f.time), ffgl::kSuccess);
+        EXPECT_EQ(effect.Fields().Step(), f.step) << "at " << f.time;
+        EXPECT_FLOAT_EQ(effect.LastFrame().beatClock, f.beatClock) << "at " << f.time;
+    }
+}
+
+// At 3840 x 2160 the inertia is low-passed once at field size; at 1920 x 1080
+// the effect program filters it itself.
+TEST_F(FramePipelineTest, InertiaLowPassRunsOnlyOnLargeOutputs)
+{
+    const struct {
+        int w, h;
+        float inertia;
+        bool runs;
+    } cases[] = {{3840, 2160, 1.0f, true}, {3840, 2160, 0.0f, false}, {1920, 1080, 1.0f, false}};
+    for (const auto& c : cases) {
+        qgtest::DirectFrame& frame = Frame(c.w, c.h, ffglhost::MakeSolidImage(64, 36, kGrey));
+        CopyEffect& effect = Make<CopyEffect>(frame);
+        SetParam(effect, "Inertia", c.inertia);
+        ASSERT_EQ(frame.Draw(effect), ffgl::kSuccess);
+        EXPECT_EQ(effect.LastFrame().largeOutput, c.w * c.h > 4000000) << c.w;
+        EXPECT_EQ(effect.Fields().Report().inertiaLowPassRan, c.runs) << c.w << " inertia " << c.inertia;
+        EXPECT_EQ(effect.LastFrame().renderScale, 1.0f);
+        effect.ReleaseGl();
+    }
+}
+
+TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTarget)
+{
+    qgtest::DirectFrame& frame = Frame(2560, 1440, ffglhost::MakeSolidImage(64, 36, kGrey));
+    CopyEffect& first = Make<CopyEffect>(frame);
+    CopyEffect& second = Make<CopyEffect>(frame);
+    for (CopyEffect* effect : {&first, &second}) {
+        SetParam(*effect, "Render_Scale", 3.0f); // "50%"
+        ASSERT_EQ(frame.Draw(*effect), ffgl::kSuccess);
+        EXPECT_EQ(effect->LastFrame().path, fx::OutputPath::Scaled);
+        EXPECT_EQ(effect->ScaledSize().width, 1280);
+        EXPECT_EQ(effect->ScaledSize().height, 720);
+    }
+    ASSERT_NE(first.ScaledTarget(), nullptr);
+    EXPECT_EQ(first.ScaledTarget(), second.ScaledTarget());
+    EXPECT_EQ(first.ScaledTarget()->referenceCount, 2);
+    EXPECT_EQ(fx::SharedTargets::EntryCount(), baseline_ + 1);
+
+    // Both draw the picture through the scaled target.
+    RgbaImage out;
+    ASSERT_TRUE(frame.Read(&out));
+    EXPECT_NEAR(out.At(1280, 720)[1], kGrey[1], 1);
+
+    // Back to full size keeps the target until teardown.
+    SetParam(first, "Render_Scale", 1.0f);
+    ASSERT_EQ(frame.Draw(first), ffgl::kSuccess);
+    EXPECT_EQ(first.LastFrame().path, fx::OutputPath::Direct);
+    EXPECT_EQ(second.ScaledTarget()->referenceCount, 2);
+
+    first.ReleaseGl();
+    EXPECT_EQ(second.ScaledTarget()->referenceCount, 1);
+    second.ReleaseGl();
+    EXPECT_EQ(fx::SharedTargets::EntryCount(), baseline_);
+}
+
+TEST_F(FramePipelineTest, NoInputFailsAndLeavesTheFramebufferAlone)
+{
+    qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
+    CopyEffect& effect = Make<CopyEffect>(frame);
+    frame.Clear(0.2f, 0.4f, 0.6f, 0.8f);
+    RgbaImage before, after;
+    ASSERT_TRUE(frame.Read(&before));
+    EXPECT_EQ(frame.Draw(effect, false), ffgl::kFailure);
+    ASSERT_TRUE(frame.Read(&after));
+    EXPECT_EQ(before.pixels, after.pixels);
+    EXPECT_EQ(effect.Fields().FieldSize().width, 0) << "nothing may be allocated without an input";
+}
+
+// A viewport of 1 x 100000 asks for fields 48 million texels high, more than
+// any texture can be: the frame fails, and keeps failing until the size is
+// possible again.
+TEST_F(FramePipelineTest, FieldTargetsThatCannotBeMadeFailTheFrameAndAreRetried)
+{
+    qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
+    CopyEffect& effect = Make<CopyEffect>(frame);
+    effect.SetViewport(FFGLViewportStruct{0, 0, 1, 100000});
+    frame.Clear(0.2f, 0.4f, 0.6f, 0.8f);
+    RgbaImage before, after;
+    ASSERT_TRUE(frame.Read(&before));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(frame.Draw(effect), ffgl::kFailure) << "attempt " << attempt;
+        EXPECT_EQ(effect.Fields().FieldSize().width, 0);
+    }
+    ASSERT_TRUE(frame.Read(&after));
+    EXPECT_EQ(before.pixels, after.pixels);
+
+    effect.SetViewport(FFGLViewportStruct{0, 0, 32, 18});
+    EXPECT_EQ(frame.Draw(effect), ffgl::kSuccess);
+    EXPECT_EQ(effect.Fields().FieldSize().height, 270);
+    ASSERT_TRUE(frame.Read(&after));
+    EXPECT_NEAR(after.At(16, 9)[0], kGrey[0], 1);
+}
+
+TEST_F(FramePipelineTest, APlainCopyThatDoesNotCompileMeansDirectDrawing)
+{
+    qgtest::DirectFrame& frame = Frame(40, 30, qgtest::SquareOn(40, 30, kGrey, kWhite, 10, 10, 8));
+    auto effect = std::make_unique<CopyEffect>();
+    effect->ReplacePassText(fx::Pass::PlainCopy, "#version 410 core\nthis does not compile\n");
+    ASSERT_TRUE(frame.Setup(*effect));
+    SetParam(*effect, "Render_Scale", 3.0f);
+    RgbaImage out;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(frame.Draw(*effect), ffgl::kSuccess);
+        EXPECT_EQ(effect->LastFrame().path, fx::OutputPath::Direct);
+        EXPECT_TRUE(effect->PlainCopyFailed());
+        EXPECT_EQ(effect->ScaledTarget(), nullptr);
+    }
+    // Drawn at full size: the square's edges are sharp.
+    ASSERT_TRUE(frame.Read(&out));
+    EXPECT_EQ(out.At(10, 10)[0], 255);
+    EXPECT_NEAR(out.At(9, 10)[0], kGrey[0], 1);
+    effect->ReleaseGl();
+    EXPECT_FALSE(effect->PlainCopyFailed()) << "teardown forgets the failure";
+}
+
+TEST_F(FramePipelineTest, APassThatDoesNotCompileFailsTheSetUpAndLeaksNothing)
+{
+    qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
+    for (fx::Pass pass : {fx::Pass::Physics, fx::Pass::MaskField, fx::Pass::InertiaLowPass}) {
+        const qgtest::LiveGlObjects before = qgtest::LiveGlObjects::Count();
+        CopyEffect effect;
+        effect.ReplacePassText(pass, "#version 410 core\nvoid main() { broken }\n");
+        EXPECT_FALSE(frame.Setup(effect)) << static_cast<int>(pass);
+        EXPECT_EQ(qgtest::LiveGlObjects::Change(before, qgtest::LiveGlObjects::Count()), "")
+            << static_cast<int>(pass);
+    }
+}
+
+} // namespace
