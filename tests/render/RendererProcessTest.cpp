@@ -300,6 +300,10 @@ TEST(Renderer, BadInputGivesOneClearErrorLineAndNoOutput)
     std::ofstream(folder / "plugin.so") << "not a library";
     std::ofstream(folder / "blocker") << "a file where the output folder should be";
     rendertest::WriteTestPng(folder / "ok.png", SequenceFrame(0));
+    std::filesystem::create_directory(folder / "mixed");
+    rendertest::WriteTestPng(folder / "mixed/m1.png", SequenceFrame(0));
+    rendertest::WriteTestPng(folder / "mixed/m2.png", SequenceFrame(1));
+    rendertest::WriteTestPng(folder / "mixed/m3.png", SequenceFrame(2, 20, 30));
     const std::string out = folder / "out";
     const std::string missing = folder / "missing.png";
     struct Case {
@@ -312,6 +316,7 @@ TEST(Renderer, BadInputGivesOneClearErrorLineAndNoOutput)
         {{"--input", missing}, {}, 1, "cannot read '" + missing + "': No such file or directory"},
         {{"--input", folder / "none_%04d.png"}, {}, 1, "no file of the sequence"},
         {{"--input", folder / "broken.png"}, {}, 1, "as PNG"},
+        {{"--input", folder / "mixed"}, {}, 1, "the sequence frame '" + (folder / "mixed/m3.png") + "' is 20x30, but the sequence began at 40x30"},
         {{"--input", folder / "notes.mp4"}, {}, 1, "ffmpeg cannot read the video '" + (folder / "notes.mp4") + "'"},
         {{"--plugin", folder / "nothing.so"}, {}, 1, "cannot load the plugin '" + (folder / "nothing.so") + "'"},
         {{"--plugin", folder / "plugin.so"}, {}, 1, "cannot load the plugin"},
@@ -343,7 +348,7 @@ TEST(Renderer, BadInputGivesOneClearErrorLineAndNoOutput)
         EXPECT_EQ(rendertest::CountLinesContaining(run.err, "error"), 1) << what << "\n" << Describe(run);
         // No MP4 or sheet that looks complete, and no temporaries.
         for (const std::string& name : FolderEntries(out)) {
-            EXPECT_TRUE(name == "demo-frames" || name == "ok-frames") << what << ": left " << name;
+            EXPECT_TRUE(name == "demo-frames" || name == "mixed-frames") << what << ": left " << name;
         }
         std::filesystem::remove_all(out);
     }
