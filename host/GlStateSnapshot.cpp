@@ -4,6 +4,36 @@
 
 namespace ffglhost {
 
+namespace {
+
+struct NamedEnum {
+    GLenum value;
+    const char* name;
+};
+
+const NamedEnum kOtherCapabilityList[GlStateSnapshot::kOtherCapabilities] = {
+    {GL_STENCIL_TEST, "stencil test"},
+    {GL_PROGRAM_POINT_SIZE, "program point size"},
+    {GL_FRAMEBUFFER_SRGB, "framebuffer sRGB"},
+    {GL_POLYGON_OFFSET_FILL, "polygon offset fill"},
+    {GL_PRIMITIVE_RESTART, "primitive restart"},
+    {GL_SAMPLE_ALPHA_TO_COVERAGE, "sample alpha to coverage"},
+    {GL_DEPTH_CLAMP, "depth clamp"},
+    {GL_DITHER, "dither"},
+    {GL_MULTISAMPLE, "multisample"},
+    {GL_CLIP_DISTANCE0, "clip distance 0"},
+};
+
+const NamedEnum kQueryTargetList[GlStateSnapshot::kQueryTargets] = {
+    {GL_TIME_ELAPSED, "time elapsed"},
+    {GL_SAMPLES_PASSED, "samples passed"},
+    {GL_ANY_SAMPLES_PASSED, "any samples passed"},
+    {GL_PRIMITIVES_GENERATED, "primitives generated"},
+    {GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, "transform feedback primitives written"},
+};
+
+} // namespace
+
 GlStateSnapshot GlStateSnapshot::Capture()
 {
     GlStateSnapshot s;
@@ -44,6 +74,18 @@ GlStateSnapshot GlStateSnapshot::Capture()
     glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &s.unpackAlignment);
     glGetIntegerv(GL_PACK_ALIGNMENT, &s.packAlignment);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColor);
+    glGetIntegerv(GL_DRAW_BUFFER0, &s.drawBuffer0);
+    glGetIntegerv(GL_READ_BUFFER, &s.readBuffer);
+    glGetIntegerv(GL_POLYGON_MODE, s.polygonMode);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &s.pixelPackBuffer);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &s.pixelUnpackBuffer);
+    glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &s.uniformBuffer);
+    glGetIntegerv(GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, &s.transformFeedbackBuffer);
+    for (int i = 0; i < kOtherCapabilities; ++i)
+        s.otherCapabilities[i] = glIsEnabled(kOtherCapabilityList[i].value);
+    for (int i = 0; i < kQueryTargets; ++i)
+        glGetQueryiv(kQueryTargetList[i].value, GL_CURRENT_QUERY, &s.activeQuery[i]);
     return s;
 }
 
@@ -60,6 +102,23 @@ public:
         char line[160];
         std::snprintf(line, sizeof line, "%s: %ld -> %ld\n", name, before, after);
         *out_ += line;
+    }
+
+    void Floats(const char* name, const GLfloat* before, const GLfloat* after, int count)
+    {
+        bool same = true;
+        for (int i = 0; i < count; ++i)
+            same = same && before[i] == after[i];
+        if (same)
+            return;
+        *out_ += name;
+        *out_ += ": (";
+        for (int i = 0; i < count; ++i)
+            *out_ += (i ? ", " : "") + std::to_string(before[i]);
+        *out_ += ") -> (";
+        for (int i = 0; i < count; ++i)
+            *out_ += (i ? ", " : "") + std::to_string(after[i]);
+        *out_ += ")\n";
     }
 
     void Values(const char* name, const GLint* before, const GLint* after, int count)
@@ -139,6 +198,22 @@ std::string GlStateSnapshot::Differences(const GlStateSnapshot& before, const Gl
     w.Value("depth write mask", before.depthMask, after.depthMask);
     w.Value("unpack alignment", before.unpackAlignment, after.unpackAlignment);
     w.Value("pack alignment", before.packAlignment, after.packAlignment);
+    w.Floats("clear colour", before.clearColor, after.clearColor, 4);
+    w.Value("draw buffer 0", before.drawBuffer0, after.drawBuffer0);
+    w.Value("read buffer", before.readBuffer, after.readBuffer);
+    w.Values("polygon mode", before.polygonMode, after.polygonMode, 2);
+    w.Value("pixel pack buffer", before.pixelPackBuffer, after.pixelPackBuffer);
+    w.Value("pixel unpack buffer", before.pixelUnpackBuffer, after.pixelUnpackBuffer);
+    w.Value("uniform buffer", before.uniformBuffer, after.uniformBuffer);
+    w.Value("transform feedback buffer", before.transformFeedbackBuffer, after.transformFeedbackBuffer);
+    for (int i = 0; i < kOtherCapabilities; ++i) {
+        std::snprintf(line, sizeof line, "%s enabled", kOtherCapabilityList[i].name);
+        w.Value(line, before.otherCapabilities[i], after.otherCapabilities[i]);
+    }
+    for (int i = 0; i < kQueryTargets; ++i) {
+        std::snprintf(line, sizeof line, "active %s query", kQueryTargetList[i].name);
+        w.Value(line, before.activeQuery[i], after.activeQuery[i]);
+    }
     return out;
 }
 

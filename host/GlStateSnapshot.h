@@ -35,6 +35,24 @@ struct GlStateSnapshot {
     GLboolean depthMask = GL_FALSE;
     GLint unpackAlignment = 0;
     GLint packAlignment = 0;
+    GLfloat clearColor[4] = {};
+    GLint drawBuffer0 = 0; // of the bound draw framebuffer
+    GLint readBuffer = 0;  // of the bound read framebuffer
+    GLint polygonMode[2] = {};
+    // Generic buffer bindings a pass may use for readback, uniforms or capture.
+    GLint pixelPackBuffer = 0;
+    GLint pixelUnpackBuffer = 0;
+    GLint uniformBuffer = 0;
+    GLint transformFeedbackBuffer = 0;
+
+    // Switches beyond the five above that a plugin might turn on for a pass.
+    static constexpr int kOtherCapabilities = 10;
+    GLboolean otherCapabilities[kOtherCapabilities] = {};
+    // The query active on each target (elapsed time, samples, primitives):
+    // one left running makes the host's own query fail.
+    static constexpr int kQueryTargets = 5;
+    GLint activeQuery[kQueryTargets] = {};
+
     GLenum error = GL_NO_ERROR; // the error flag at capture (capture clears it)
 
     // Reads the state of the current context; the active texture unit it

@@ -237,8 +237,10 @@ TEST_F(HostLibraryTest, SnapshotNamesEveryChangedState)
         void (*change)();
         void (*undo)();
     };
-    static GLuint texture = 0;
+    static GLuint texture = 0, buffer = 0, query = 0;
     glGenTextures(1, &texture);
+    glGenBuffers(1, &buffer);
+    glGenQueries(1, &query);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindTexture(GL_TEXTURE_2D, 0);
     const Case cases[] = {
@@ -257,6 +259,14 @@ TEST_F(HostLibraryTest, SnapshotNamesEveryChangedState)
          [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }},
         {"unpack alignment: 4 -> 1", [] { glPixelStorei(GL_UNPACK_ALIGNMENT, 1); },
          [] { glPixelStorei(GL_UNPACK_ALIGNMENT, 4); }},
+        {"clear colour: (0.000000, 0.000000, 0.000000, 0.000000) -> (0.250000, 0.000000, 0.000000, 0.000000)",
+         [] { glClearColor(0.25f, 0.0f, 0.0f, 0.0f); }, [] { glClearColor(0.0f, 0.0f, 0.0f, 0.0f); }},
+        {"program point size enabled: 0 -> 1", [] { glEnable(GL_PROGRAM_POINT_SIZE); },
+         [] { glDisable(GL_PROGRAM_POINT_SIZE); }},
+        {"transform feedback buffer: 0 -> ", [] { glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer); },
+         [] { glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0); }},
+        {"active time elapsed query: 0 -> ", [] { glBeginQuery(GL_TIME_ELAPSED, query); },
+         [] { glEndQuery(GL_TIME_ELAPSED); }},
         {"GL error 0x0500 raised", [] { glEnable(0x1234); }, [] {}},
     };
     // A known starting point; the context's own initial viewport is 0 x 0.
@@ -274,6 +284,8 @@ TEST_F(HostLibraryTest, SnapshotNamesEveryChangedState)
         EXPECT_EQ(GlStateSnapshot::Differences(before, GlStateSnapshot::Capture()), "") << "undo of " << c.expectedText;
     }
     glDeleteTextures(1, &texture);
+    glDeleteBuffers(1, &buffer);
+    glDeleteQueries(1, &query);
 }
 
 TEST_F(HostLibraryTest, CaptureKeepsTheActiveUnit)
