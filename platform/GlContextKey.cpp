@@ -21,8 +21,8 @@ namespace {
 
 using GetCurrentContextFunction = void* (*)();
 
-// Looked up at run time: the plugin neither links EGL nor GLX, so it works in
-// whichever of the two the host has loaded.
+// Looked up at run time, so the plugin needs neither library itself and
+// serves EGL and GLX hosts alike.
 GetCurrentContextFunction LookUp(const char* symbol)
 {
     return reinterpret_cast<GetCurrentContextFunction>(dlsym(RTLD_DEFAULT, symbol));
@@ -32,20 +32,13 @@ GetCurrentContextFunction LookUp(const char* symbol)
 
 void* CurrentGlContextKey()
 {
-    // A library loaded after the first call is found on a later call; once
-    // found, a symbol is kept.
-    static GetCurrentContextFunction egl = nullptr;
-    static GetCurrentContextFunction glx = nullptr;
-    if (egl == nullptr) {
-        egl = LookUp("eglGetCurrentContext");
-    }
+    // Whichever library the host uses is loaded before it makes a context.
+    static const GetCurrentContextFunction egl = LookUp("eglGetCurrentContext");
+    static const GetCurrentContextFunction glx = LookUp("glXGetCurrentContext");
     if (egl != nullptr) {
         if (void* context = egl()) {
             return context;
         }
-    }
-    if (glx == nullptr) {
-        glx = LookUp("glXGetCurrentContext");
     }
     return glx != nullptr ? glx() : nullptr;
 }

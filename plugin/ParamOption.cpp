@@ -5,7 +5,8 @@ namespace ffglqs {
 ParamOption::ParamOption(std::string name, Options options, std::size_t defaultIndex)
     : Param(std::move(name), ffgl::kTypeOption, static_cast<float>(defaultIndex)), options_(std::move(options))
 {
-    Select(defaultIndex < options_.size() ? defaultIndex : 0);
+    // A default outside the list starts like any value outside it.
+    SetValue(static_cast<float>(defaultIndex));
 }
 
 void ParamOption::SetValue(float value)

@@ -1,12 +1,15 @@
 // The frame driver of ffglqs::Plugin / ffglqs::Effect on the real driver:
 // SetupGl, DrawFrame with its uniforms, the base Render, teardown, and the
 // host's GL state around all of it.
+#include "ffgl/InstanceRegistry.h"
+#include "ffgl/PlugMain.h"
 #include "host/GlStateSnapshot.h"
 #include "platform/GlLoader.h"
 #include "plugin/Clock.h"
 #include "plugin/Effect.h"
 #include "plugin/ProgramCache.h"
 
+#include "support/AllocationCounter.h"
 #include "support/FloatTarget.h"
 #include "support/LiveGlObjects.h"
 #include "support/OddHostState.h"
@@ -333,6 +336,38 @@ TEST_F(PluginDriverTest, EveryCallLeavesTheHostsGlStateAsItWas)
     odd.Release();
     input.storage.Release();
     hostTarget.Release();
+}
+
+TEST_F(PluginDriverTest, AWarmFrameThroughTheHostCallAllocatesNothing)
+{
+    BodyEffect effect("void main() { fragColor = texture(inputTexture, i_uv) * Level; }\n");
+    effect.AddParam(ParamRange::Create("Level_Of_A_Long_Parameter_Name_Beyond_Small_Strings", 1.0f, {0.0f, 2.0f}));
+    effect.AddParam(ParamRange::Create("Level", 1.0f, {0.0f, 2.0f}));
+    ASSERT_EQ(effect.SetupGl(FFGLViewportStruct{0, 0, 4, 4}), ffgl::kSuccess);
+    ffgl::RegisterInstance(&effect);
+    PaddedInput input;
+    ASSERT_TRUE(input.Create(4, 4, 8, 8, Gradient(4, 4)));
+    qgtest::FloatTarget output;
+    ASSERT_TRUE(output.Create(4, 4));
+    ProcessOpenGLStruct frame = input.Frame();
+    {
+        qgtest::FloatTarget::Bind bound(output);
+        // The first frame may fill the location cache.
+        ASSERT_EQ(plugMain(ffgl::kProcessOpenGL, ffgl::MixedFromPointer(&frame), &effect).UIntValue, ffgl::kSuccess);
+        const std::int64_t before = qgtest::AllocationCount();
+        for (int n = 0; n < 5; ++n) {
+            SetParameterStruct set{1, ffgl::MixedFromUInt(ffgl::FloatBits(0.5f + n))};
+            plugMain(ffgl::kSetParameter, ffgl::MixedFromPointer(&set), &effect);
+            ASSERT_EQ(plugMain(ffgl::kProcessOpenGL, ffgl::MixedFromPointer(&frame), &effect).UIntValue,
+                      ffgl::kSuccess);
+        }
+        EXPECT_EQ(qgtest::AllocationCount() - before, 0);
+    }
+    EXPECT_NEAR(output.ReadTexel(2, 0)[0], 0.2f * 4.5f, 1e-4f) << "the last Level reached the program";
+    ffgl::ForgetInstance(&effect);
+    effect.ReleaseGl();
+    output.Release();
+    input.storage.Release();
 }
 
 TEST_F(PluginDriverTest, FramesWithoutAUsableInputFail)

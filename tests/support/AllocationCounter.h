@@ -1,5 +1,5 @@
-// Counts the heap allocations of this test binary, so a test can state that a
-// per-frame call allocates nothing.
+// Counts the C++ heap allocations of the test binary it is linked into, so a
+// test can state that a per-frame call allocates nothing.
 #pragma once
 
 #include <cstdint>

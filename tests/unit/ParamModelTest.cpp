@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include "plugin/Effect.h"
 #include "plugin/Plugin.h"
