@@ -5,9 +5,7 @@
 #include "host/HostTextures.h"
 #include "host/PluginHost.h"
 
-#include "support/OddHostState.h"
-#include "support/PluginSession.h"
-#include "support/SharedGlContext.h"
+#include "support/PluginFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -67,57 +65,7 @@ TEST(PluginLoading, MissingFileNamesThePathAndTheReason)
     EXPECT_NE(error.find("/nonexistent/QariGlimmet.so"), std::string::npos) << error;
 }
 
-class PluginEndToEndTest : public qgtest::GlTest {
-protected:
-    void SetUp() override
-    {
-        qgtest::GlTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(session_.Open(&error)) << error;
-        ASSERT_TRUE(odd_.Create());
-        host_ = session_.host.get();
-        ASSERT_TRUE(host_->Initialise().Succeeded());
-    }
-
-    void TearDown() override
-    {
-        if (!HasFatalFailure() && host_) {
-            EXPECT_EQ(session_.check.Report(), "");
-            EXPECT_GT(session_.check.CheckedCalls(), 0);
-            host_->Deinitialise();
-        }
-        qgtest::OddHostState::Reset();
-        odd_.Release();
-        qgtest::GlTest::TearDown();
-    }
-
-    // Instantiates with the odd host state in place.
-    void* Instantiate(int width, int height, GLuint hostFramebuffer = 0)
-    {
-        odd_.Apply(hostFramebuffer, width, height);
-        const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height)};
-        const ffglhost::PluginAnswer answer = host_->Instantiate(viewport);
-        EXPECT_FALSE(answer.Failed()) << "instance creation failed";
-        return answer.Pointer();
-    }
-
-    // Draws frames at host times 1, 1 + 1/60, ... with the odd host state in
-    // place and returns the last one.
-    RgbaImage DrawFrames(void* instance, const InputTexture& input, const HostFramebuffer& target, int frames)
-    {
-        RgbaImage out;
-        for (int frame = 0; frame < frames; ++frame) {
-            odd_.Apply(target.framebuffer, target.width, target.height);
-            EXPECT_TRUE(host_->SetTime(instance, 1.0 + frame / 60.0).Succeeded());
-            EXPECT_TRUE(session_.DrawFrame(instance, input, target, &out)) << "frame " << frame;
-        }
-        return out;
-    }
-
-    qgtest::PluginSession session_;
-    qgtest::OddHostState odd_;
-    ffglhost::PluginHost* host_ = nullptr;
-};
+class PluginEndToEndTest : public qgtest::PluginFixture {};
 
 TEST_F(PluginEndToEndTest, CapabilitiesAnswerAsAnEffectWithOneInput)
 {
