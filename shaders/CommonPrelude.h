@@ -206,7 +206,13 @@ float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 // Straight colour of a premultiplied one; black where coverage is negligible.
 vec3 _straight(vec4 c) { return c.a > 1e-4 ? c.rgb / c.a : vec3(0.0); }
 
-vec4 srcPM(vec2 p) { return texture(inputTexture, clamp(p, 0.0, 1.0) * maxUV); }
+// The input texture may be padded beyond maxUV: the filter's taps are kept
+// half a texel inside the picture, so its edge reads the edge texel and never
+// blends in the padding.
+vec4 srcPM(vec2 p) {
+    vec2 inner = 0.5 / vec2(textureSize(inputTexture, 0));
+    return texture(inputTexture, clamp(clamp(p, 0.0, 1.0) * maxUV, inner, max(maxUV - inner, inner)));
+}
 vec3 srcRGB(vec2 p) { return _straight(srcPM(p)); }
 
 // The same per-pixel rule the mask field pass applies per tap, so the full

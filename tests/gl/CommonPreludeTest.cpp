@@ -370,21 +370,30 @@ TEST_F(CommonPreludeTest, MaskAtHonoursScopeSourceAndLumaKey)
 
 TEST_F(CommonPreludeTest, SourceReadsClampToThePictureAndUnpremultiplyWithAGuard)
 {
-    // A padded input: only maxUV = (0.6, 0.5) of the 5 x 4 texture is picture.
+    // A padded input: only maxUV = (0.6, 0.5) of the 5 x 4 texture, 3 x 2
+    // texels, is picture; the padding holds a colour no picture can have.
     constexpr int kW = 5, kH = 4;
+    constexpr float kMaxU = 0.6f, kMaxV = 0.5f;
     std::vector<float> texels;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            texels.insert(texels.end(), {0.1f * x, 0.2f * y, 0.05f, 1.0f});
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            if (x >= 3 || y >= 2)
+                texels.insert(texels.end(), {9.0f, 0.0f, 9.0f, 1.0f});
+            else
+                texels.insert(texels.end(), {0.1f * x, 0.2f * y, 0.05f, 1.0f});
+        }
+    }
     OwnedImage input(kW, kH, texels);
     const CpuImage cpu(kW, kH, texels);
     const std::string probe = ProbeFragment("uniform vec2 uP; vec4 probe(vec2 uv) { return srcPM(uP); }");
-    for (const auto& p : {std::array<float, 2>{0.5f, 0.5f}, std::array<float, 2>{5.0f, 0.3f},
-                          std::array<float, 2>{-3.0f, 2.0f}, std::array<float, 2>{0.9f, -0.1f}}) {
-        const float u = std::clamp(p[0], 0.0f, 1.0f) * 0.6f;
-        const float v = std::clamp(p[1], 0.0f, 1.0f) * 0.5f;
+    for (const auto& p : {std::array<float, 2>{0.5f, 0.5f}, std::array<float, 2>{1.0f, 1.0f},
+                          std::array<float, 2>{5.0f, 0.3f}, std::array<float, 2>{-3.0f, 2.0f},
+                          std::array<float, 2>{0.9f, -0.1f}, std::array<float, 2>{0.95f, 0.9f}}) {
+        // The picture's edge texels repeat outwards, as if there were no padding.
+        const float u = std::clamp(std::clamp(p[0], 0.0f, 1.0f) * kMaxU, 0.5f / kW, kMaxU - 0.5f / kW);
+        const float v = std::clamp(std::clamp(p[1], 0.0f, 1.0f) * kMaxV, 0.5f / kH, kMaxV - 0.5f / kH);
         const Rgba out = Pixel(Evaluate(probe, 1, 1, {{"inputTexture", &input.image}},
-                                        {{"maxUV", 0.6f, 0.5f}, {"uP", p[0], p[1]}}));
+                                        {{"maxUV", kMaxU, kMaxV}, {"uP", p[0], p[1]}}));
         ExpectRgbaNear(out, {cpu.Sample(u, v, 0), cpu.Sample(u, v, 1), cpu.Sample(u, v, 2), 1.0f}, 1e-3f,
                        "srcPM(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ")");
     }
