@@ -366,6 +366,17 @@ TEST_F(CommonPreludeTest, MaskAtHonoursScopeSourceAndLumaKey)
                                         {{"Scope", c.scope}, {"Mask_Source", c.source}, {"Luma_Key", c.key}}));
         EXPECT_NEAR(out[0], c.expected, 1e-5f) << c.what;
     }
+
+    // The full-frame scope wins over every source and key, even on a
+    // transparent input.
+    OwnedImage clear(2, 2, CpuImage(2, 2, 0.0f, 0.0f, 0.0f, 0.0f).rgba);
+    for (float scope : {0.0f, 0.3f, 0.49f})
+        for (float source : {0.0f, 1.0f, 1.4f, 1.6f, 2.0f, 2.6f})
+            for (float key : {0.0f, 0.5f, 1.0f}) {
+                const Rgba out = Pixel(Evaluate(probe, 1, 1, {{"inputTexture", &clear.image}},
+                                                {{"Scope", scope}, {"Mask_Source", source}, {"Luma_Key", key}}));
+                EXPECT_EQ(out[0], 1.0f) << "Scope " << scope << ", Mask_Source " << source << ", Luma_Key " << key;
+            }
 }
 
 TEST_F(CommonPreludeTest, SourceReadsClampToThePictureAndUnpremultiplyWithAGuard)
