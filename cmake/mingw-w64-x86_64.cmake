@@ -22,3 +22,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Test programs built here run through Wine (see scripts/test-windows.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# The shipped DLL carries no symbol table: Windows tools cannot read it and it
+# doubles the size.
+set(CMAKE_SHARED_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
