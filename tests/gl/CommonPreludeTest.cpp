@@ -17,10 +17,10 @@
 
 namespace {
 
+using qgtest::Assembly;
 using qgtest::CpuImage;
 using qgtest::Evaluate;
 using qgtest::OwnedImage;
-using qgtest::ProbeFragment;
 using qgtest::ProbeUniform;
 
 using Rgba = std::array<float, 4>;
@@ -28,13 +28,16 @@ using Rgba = std::array<float, 4>;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-class CommonPreludeTest : public qgtest::GlTest {
+// Every case runs on the texts as written and as the plugin assembles them.
+class CommonPreludeTest : public qgtest::GlTest, public ::testing::WithParamInterface<Assembly> {
 protected:
     void SetUp() override
     {
         qgtest::GlTest::SetUp();
         ASSERT_TRUE(platform::LoadGlEntryPoints());
     }
+
+    std::string Probe(const std::string& probeFunction) const { return qgtest::ProbeFragment(probeFunction, GetParam()); }
 };
 
 // The one pixel of a 1 x 1 probe; fails the test when the probe did not compile.
@@ -55,7 +58,7 @@ void ExpectRgbaNear(const Rgba& actual, const Rgba& expected, float tolerance, c
 
 float Fract(float x) { return x - std::floor(x); }
 
-TEST_F(CommonPreludeTest, SafePMClampsToValidPremultipliedAndZeroesNonFinite)
+TEST_P(CommonPreludeTest, SafePMClampsToValidPremultipliedAndZeroesNonFinite)
 {
     struct Case {
         Rgba in;
@@ -70,7 +73,7 @@ TEST_F(CommonPreludeTest, SafePMClampsToValidPremultipliedAndZeroesNonFinite)
         {{-0.5f, 0.3f, 0.2f, 0.5f}, {0.0f, 0.3f, 0.2f, 0.5f}},
         {{0.2f, 0.2f, 0.2f, 1.5f}, {0.2f, 0.2f, 0.2f, 1.0f}},
     };
-    const std::string probe = ProbeFragment("uniform vec4 uValue; vec4 probe(vec2 uv) { return safePM(uValue); }");
+    const std::string probe = Probe("uniform vec4 uValue; vec4 probe(vec2 uv) { return safePM(uValue); }");
     for (const Case& c : cases) {
         const Rgba out = Pixel(Evaluate(probe, 1, 1, {}, {{"uValue", c.in[0], c.in[1], c.in[2], c.in[3]}}));
         ExpectRgbaNear(out, c.expected, 1e-6f,
@@ -79,9 +82,9 @@ TEST_F(CommonPreludeTest, SafePMClampsToValidPremultipliedAndZeroesNonFinite)
     }
 }
 
-TEST_F(CommonPreludeTest, OutPMAndOverComposePremultiplied)
+TEST_P(CommonPreludeTest, OutPMAndOverComposePremultiplied)
 {
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform vec4 uA; uniform vec4 uB; uniform int uWhich;\n"
         "vec4 probe(vec2 uv) { return uWhich == 0 ? outPM(uA.rgb, uA.a) : over(uA, uB); }");
     struct Case {
@@ -105,10 +108,10 @@ TEST_F(CommonPreludeTest, OutPMAndOverComposePremultiplied)
     }
 }
 
-TEST_F(CommonPreludeTest, Grad4HitsItsStopsAndClampsOutside)
+TEST_P(CommonPreludeTest, Grad4HitsItsStopsAndClampsOutside)
 {
     // Stops a = red, b = green, c = blue, d = grey 0.5.
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform float uT;\n"
         "vec4 probe(vec2 uv) { return vec4(grad4(uT, vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(0.5)), 0.0); }");
     struct Case {
@@ -126,9 +129,9 @@ TEST_F(CommonPreludeTest, Grad4HitsItsStopsAndClampsOutside)
     }
 }
 
-TEST_F(CommonPreludeTest, HexSplitsRedGreenBlueBytes)
+TEST_P(CommonPreludeTest, HexSplitsRedGreenBlueBytes)
 {
-    const std::string probe = ProbeFragment("uniform int uHex; vec4 probe(vec2 uv) { return vec4(hex(uHex), 0.0); }");
+    const std::string probe = Probe("uniform int uHex; vec4 probe(vec2 uv) { return vec4(hex(uHex), 0.0); }");
     struct Case {
         int h;
         Rgba expected;
@@ -145,13 +148,13 @@ TEST_F(CommonPreludeTest, HexSplitsRedGreenBlueBytes)
     }
 }
 
-TEST_F(CommonPreludeTest, EchoAtSendsEveryIndexPastTheRingToTheOldestSlot)
+TEST_P(CommonPreludeTest, EchoAtSendsEveryIndexPastTheRingToTheOldestSlot)
 {
     OwnedImage slots[4];
     for (int k = 0; k < 4; ++k)
         slots[k].image.Create(2, 2, CpuImage(2, 2, 0.1f * (k + 1), 0.0f, 0.0f, 1.0f).rgba);
     const std::string probe =
-        ProbeFragment("uniform int uIndex; vec4 probe(vec2 uv) { return echoAt(uIndex, vec2(0.5)); }");
+        Probe("uniform int uIndex; vec4 probe(vec2 uv) { return echoAt(uIndex, vec2(0.5)); }");
     struct Case {
         int index;
         int slot;
@@ -168,7 +171,7 @@ TEST_F(CommonPreludeTest, EchoAtSendsEveryIndexPastTheRingToTheOldestSlot)
     }
 }
 
-TEST_F(CommonPreludeTest, StateAndPreCellsReadTheTexelUnderThePointClampedIntoTheTexture)
+TEST_P(CommonPreludeTest, StateAndPreCellsReadTheTexelUnderThePointClampedIntoTheTexture)
 {
     // 4 x 3 texels, each holding its own integer coordinates.
     constexpr int kW = 4, kH = 3;
@@ -177,7 +180,7 @@ TEST_F(CommonPreludeTest, StateAndPreCellsReadTheTexelUnderThePointClampedIntoTh
         for (int x = 0; x < kW; ++x)
             texels.insert(texels.end(), {static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f});
     OwnedImage cells(kW, kH, texels);
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform vec2 uP; uniform int uWhich;\n"
         "vec4 probe(vec2 uv) { return uWhich == 0 ? stateCell(uP) : preCell(uP); }");
     struct Case {
@@ -200,9 +203,9 @@ TEST_F(CommonPreludeTest, StateAndPreCellsReadTheTexelUnderThePointClampedIntoTh
     }
 }
 
-TEST_F(CommonPreludeTest, AspectSpaceRoundTripsAndSurvivesAZeroHeight)
+TEST_P(CommonPreludeTest, AspectSpaceRoundTripsAndSurvivesAZeroHeight)
 {
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform vec2 uP;\n"
         "vec4 probe(vec2 uv) { return vec4(ASPECT(), PX(), toUV(toP(uP))); }");
     struct Case {
@@ -228,9 +231,9 @@ TEST_F(CommonPreludeTest, AspectSpaceRoundTripsAndSurvivesAZeroHeight)
     }
 }
 
-TEST_F(CommonPreludeTest, ToPStretchesXByTheAspectAndRot2TurnsCounterClockwise)
+TEST_P(CommonPreludeTest, ToPStretchesXByTheAspectAndRot2TurnsCounterClockwise)
 {
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform vec2 uP; uniform float uA;\n"
         "vec4 probe(vec2 uv) { return vec4(toP(uP), rot2(uA) * vec2(1.0, 0.0)); }");
     const Rgba quarter = Pixel(Evaluate(probe, 1, 1, {}, {{"resolution", 200.0f, 100.0f}, {"uP", 0.5f, 0.25f},
@@ -244,7 +247,7 @@ TEST_F(CommonPreludeTest, ToPStretchesXByTheAspectAndRot2TurnsCounterClockwise)
 // The three vec2 hashes differ only in constants and swizzles, so each is
 // checked against the formula at a few points (the tolerance allows for the
 // driver's rounding in the large intermediate products).
-TEST_F(CommonPreludeTest, HashesFollowTheirFormulas)
+TEST_P(CommonPreludeTest, HashesFollowTheirFormulas)
 {
     auto cpuHash = [](float px, float py) {
         // (hash21, hash22.xy, hash32.xyz, hash11(px)) in float.
@@ -276,7 +279,7 @@ TEST_F(CommonPreludeTest, HashesFollowTheirFormulas)
         out[6] = Fract(p);
         return out;
     };
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform vec2 uP; uniform int uWhich;\n"
         "vec4 probe(vec2 uv) {\n"
         "    if (uWhich == 0) return vec4(hash21(uP), hash22(uP), hash11(uP.x));\n"
@@ -304,10 +307,10 @@ TEST_F(CommonPreludeTest, HashesFollowTheirFormulas)
 // hundredths) and nearly 0 just off a lattice corner, where only that
 // corner's gradient term remains; exactly on a corner its tie handling picks a
 // degenerate simplex, so the probe stays a little off.
-TEST_F(CommonPreludeTest, NoiseStaysInItsRangesAndSimplexVanishesNearLatticeCorners)
+TEST_P(CommonPreludeTest, NoiseStaysInItsRangesAndSimplexVanishesNearLatticeCorners)
 {
     // 128 x 128 samples over a wide stretch of the plane, negatives included.
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "vec4 probe(vec2 uv) {\n"
         "    vec2 p = uv * 60.0 - 23.0;\n"
         "    vec3 v = vec3(p, p.x * 0.37 - p.y * 0.61);\n"
@@ -337,9 +340,9 @@ TEST_F(CommonPreludeTest, NoiseStaysInItsRangesAndSimplexVanishesNearLatticeCorn
     EXPECT_NEAR(hi[3], 0.0f, 3e-3f) << "snoise next to a lattice corner";
 }
 
-TEST_F(CommonPreludeTest, MaskAtHonoursScopeSourceAndLumaKey)
+TEST_P(CommonPreludeTest, MaskAtHonoursScopeSourceAndLumaKey)
 {
-    const std::string probe = ProbeFragment("vec4 probe(vec2 uv) { return vec4(maskAt(uv)); }");
+    const std::string probe = Probe("vec4 probe(vec2 uv) { return vec4(maskAt(uv)); }");
     struct Case {
         float scope, source, key;
         Rgba input;  // premultiplied
@@ -379,7 +382,7 @@ TEST_F(CommonPreludeTest, MaskAtHonoursScopeSourceAndLumaKey)
             }
 }
 
-TEST_F(CommonPreludeTest, SourceReadsClampToThePictureAndUnpremultiplyWithAGuard)
+TEST_P(CommonPreludeTest, SourceReadsClampToThePictureAndUnpremultiplyWithAGuard)
 {
     // A padded input: only maxUV = (0.6, 0.5) of the 5 x 4 texture, 3 x 2
     // texels, is picture; the padding holds a colour no picture can have.
@@ -396,7 +399,7 @@ TEST_F(CommonPreludeTest, SourceReadsClampToThePictureAndUnpremultiplyWithAGuard
     }
     OwnedImage input(kW, kH, texels);
     const CpuImage cpu(kW, kH, texels);
-    const std::string probe = ProbeFragment("uniform vec2 uP; vec4 probe(vec2 uv) { return srcPM(uP); }");
+    const std::string probe = Probe("uniform vec2 uP; vec4 probe(vec2 uv) { return srcPM(uP); }");
     for (const auto& p : {std::array<float, 2>{0.5f, 0.5f}, std::array<float, 2>{1.0f, 1.0f},
                           std::array<float, 2>{5.0f, 0.3f}, std::array<float, 2>{-3.0f, 2.0f},
                           std::array<float, 2>{0.9f, -0.1f}, std::array<float, 2>{0.95f, 0.9f}}) {
@@ -409,7 +412,7 @@ TEST_F(CommonPreludeTest, SourceReadsClampToThePictureAndUnpremultiplyWithAGuard
                        "srcPM(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ")");
     }
 
-    const std::string straight = ProbeFragment("vec4 probe(vec2 uv) { return vec4(srcRGB(uv), 0.0); }");
+    const std::string straight = Probe("vec4 probe(vec2 uv) { return vec4(srcRGB(uv), 0.0); }");
     struct Case {
         Rgba input;
         Rgba expected;
@@ -426,7 +429,7 @@ TEST_F(CommonPreludeTest, SourceReadsClampToThePictureAndUnpremultiplyWithAGuard
     }
 }
 
-TEST_F(CommonPreludeTest, FieldGradMeasuresTheChosenChannelPerUvUnit)
+TEST_P(CommonPreludeTest, FieldGradMeasuresTheChosenChannelPerUvUnit)
 {
     // b rises by 0.5 across the field in x, g by 0.25 in y, r is flat.
     constexpr int kW = 64, kH = 32;
@@ -436,7 +439,7 @@ TEST_F(CommonPreludeTest, FieldGradMeasuresTheChosenChannelPerUvUnit)
             texels.insert(texels.end(), {0.7f, 0.25f * (y + 0.5f) / kH, 0.5f * (x + 0.5f) / kW, 0.3f});
     OwnedImage field(kW, kH, texels);
     const std::string probe =
-        ProbeFragment("uniform int uCh; vec4 probe(vec2 uv) { return vec4(fieldGrad(vec2(0.5, 0.4), uCh), 0.0, 0.0); }");
+        Probe("uniform int uCh; vec4 probe(vec2 uv) { return vec4(fieldGrad(vec2(0.5, 0.4), uCh), 0.0, 0.0); }");
     const Rgba expected[3] = {{0, 0, 0, 0}, {0, 0.25f, 0, 0}, {0.5f, 0, 0, 0}};
     for (int ch = 0; ch < 3; ++ch) {
         const Rgba out = Pixel(Evaluate(probe, 1, 1, {{"maskField", &field.image}},
@@ -448,9 +451,9 @@ TEST_F(CommonPreludeTest, FieldGradMeasuresTheChosenChannelPerUvUnit)
 // A field without slopes, b = 1: what an unkeyed full-frame picture gives.
 std::vector<float> FlatField(int w, int h, float r, float g, float a) { return CpuImage(w, h, r, g, 1.0f, a).rgba; }
 
-TEST_F(CommonPreludeTest, Vol3DLeavesAFlatFieldsColourUnchangedForAnyAmount)
+TEST_P(CommonPreludeTest, Vol3DLeavesAFlatFieldsColourUnchangedForAnyAmount)
 {
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform vec4 uCol; uniform float uAmt; uniform int uWhich;\n"
         "vec4 probe(vec2 uv) { return uWhich == 0 ? vec4(vol3D(uCol.rgb, uv, uAmt), 1.0) : vol3DPM(uCol, uv, uAmt); }");
     const Rgba colour = {0.4f, 0.15f, 0.05f, 0.5f};
@@ -491,7 +494,7 @@ TEST_F(CommonPreludeTest, Vol3DLeavesAFlatFieldsColourUnchangedForAnyAmount)
 // make3DPM on a flat field, worked out by hand: N = (0, 0, 1), so only the
 // flat terms of the lighting remain; no rim (b = 1 is far from the tube's
 // contour); the shadow shows through the half-transparent relief.
-TEST_F(CommonPreludeTest, Make3DPMStillLightsAFlatField)
+TEST_P(CommonPreludeTest, Make3DPMStillLightsAFlatField)
 {
     auto normalized = [](std::array<double, 3> v) {
         const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -527,7 +530,7 @@ TEST_F(CommonPreludeTest, Make3DPMStillLightsAFlatField)
     OwnedImage field(16, 16, FlatField(16, 16, 1.0f, 1.0f, 0.5f));
     OwnedImage still(16, 16, CpuImage(16, 16, 0.0f, 0.0f, 0.0f, 0.0f).rgba);
     OwnedImage input(4, 4, CpuImage(4, 4, 0.2f, 0.2f, 0.2f, 1.0f).rgba);
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform vec4 uFx;\n"
         "vec4 probe(vec2 uv) { return make3DPM(uFx, uv, 0.9, 0.6, 0.7); }");
     const std::vector<float> px = Evaluate(
@@ -540,12 +543,12 @@ TEST_F(CommonPreludeTest, Make3DPMStillLightsAFlatField)
     }
 }
 
-TEST_F(CommonPreludeTest, RimTube3OfNoWidthIsTransparent)
+TEST_P(CommonPreludeTest, RimTube3OfNoWidthIsTransparent)
 {
     // b sits on the tube's contour (0.5 + 0.35 * 0.2), where a tube of any
     // width would be fully opaque.
     OwnedImage field(16, 16, CpuImage(16, 16, 1.0f, 1.0f, 0.57f, 0.5f).rgba);
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform float uWidth;\n"
         "vec4 probe(vec2 uv) { return rimTube3(uv, uWidth, vec3(0.2), vec3(0.8), vec3(1.0), 0.9, 0.35, 0.55); }");
     struct Case {
@@ -567,9 +570,9 @@ TEST_F(CommonPreludeTest, RimTube3OfNoWidthIsTransparent)
     }
 }
 
-TEST_F(CommonPreludeTest, HudOverLaysPremultipliedOverStraightColour)
+TEST_P(CommonPreludeTest, HudOverLaysPremultipliedOverStraightColour)
 {
-    const std::string probe = ProbeFragment(
+    const std::string probe = Probe(
         "uniform vec4 uCol; uniform vec4 uHud;\n"
         "vec4 probe(vec2 uv) { vec3 col = uCol.rgb; float alpha = uCol.a; hudOver(col, alpha, uHud);"
         " return vec4(col, alpha); }");
@@ -591,14 +594,19 @@ TEST_F(CommonPreludeTest, HudOverLaysPremultipliedOverStraightColour)
     }
 }
 
-TEST_F(CommonPreludeTest, PhysicsReadsInAspectSpace)
+TEST_P(CommonPreludeTest, PhysicsReadsInAspectSpace)
 {
     OwnedImage phys(8, 8, CpuImage(8, 8, 0.1f, 0.2f, 0.01f, 0.02f).rgba);
-    const std::string probe = ProbeFragment("vec4 probe(vec2 uv) { return vec4(bodyVelP(uv), inertiaP(uv)); }");
+    const std::string probe = Probe("vec4 probe(vec2 uv) { return vec4(bodyVelP(uv), inertiaP(uv)); }");
     const Rgba out = Pixel(Evaluate(probe, 1, 1, {{"physField", &phys.image}},
                                     {{"resolution", 200.0f, 100.0f}, {"Inertia", 2.0f}}));
     // body velocity x 1.6, x stretched by the aspect 2; displacement x Inertia 2.
     ExpectRgbaNear(out, {0.32f, 0.32f, 0.04f, 0.04f}, 1e-6f, "bodyVelP, inertiaP");
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, CommonPreludeTest, ::testing::Values(Assembly::Plain, Assembly::Guarded),
+                         [](const ::testing::TestParamInfo<Assembly>& info) {
+                             return info.param == Assembly::Plain ? "AsWritten" : "Guarded";
+                         });
 
 }  // namespace

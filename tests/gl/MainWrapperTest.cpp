@@ -16,22 +16,28 @@
 
 namespace {
 
+using qgtest::Assembly;
 using qgtest::CpuImage;
 using qgtest::Evaluate;
 using qgtest::OwnedImage;
-using qgtest::ProbeFragment;
 using qgtest::ProbeUniform;
-using qgtest::WrappedEffectFragment;
 using qgtest::WrapperSwitches;
 
 constexpr float kPi = 3.14159265358979f;
 
-class MainWrapperTest : public qgtest::GlTest {
+// Every case runs on the texts as written and as the plugin assembles them.
+class MainWrapperTest : public qgtest::GlTest, public ::testing::WithParamInterface<Assembly> {
 protected:
     void SetUp() override
     {
         qgtest::GlTest::SetUp();
         ASSERT_TRUE(platform::LoadGlEntryPoints());
+    }
+
+    std::string Probe(const std::string& probeFunction) const { return qgtest::ProbeFragment(probeFunction, GetParam()); }
+    std::string Wrapped(const std::string& effect, qgtest::WrapperSwitches switches) const
+    {
+        return qgtest::WrappedEffectFragment(effect, switches, GetParam());
     }
 };
 
@@ -42,7 +48,7 @@ constexpr const char* kCoordinateEffect = "void fxMainQar() { fragColor = vec4(f
 float IuvX(int x, int w, float maxU) { return (static_cast<float>(x) + 0.5f) / static_cast<float>(w) * maxU; }
 float IuvY(int y, int h, float maxV) { return (static_cast<float>(y) + 0.5f) / static_cast<float>(h) * maxV; }
 
-TEST_F(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacement)
+TEST_P(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacement)
 {
     constexpr int kW = 16, kH = 8;
     constexpr float kMaxU = 0.75f, kMaxV = 0.5f;
@@ -62,7 +68,7 @@ TEST_F(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacem
         {2.0f, 0.0f, -0.1f, 0.0f, -0.04f, "the cap is applied before Inertia"},
         {0.5f, 0.06f, 0.08f, 0.006f, 0.008f, "the cap keeps the direction"},
     };
-    const std::string fragment = WrappedEffectFragment(kCoordinateEffect, WrapperSwitches{true, false, false});
+    const std::string fragment = Wrapped(kCoordinateEffect, WrapperSwitches{true, false, false});
     for (const Case& c : cases) {
         for (float pre : {0.0f, 1.0f}) {
             // Only the source the wrapper is told to use holds the displacement;
@@ -91,7 +97,7 @@ TEST_F(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacem
     // With the section switched off, even a large displacement does nothing.
     OwnedImage phys(8, 8, CpuImage(8, 8, 0.0f, 0.0f, 0.1f, 0.1f).rgba);
     const std::vector<float> off =
-        Evaluate(WrappedEffectFragment(kCoordinateEffect, WrapperSwitches{false, false, false}), kW, kH,
+        Evaluate(Wrapped(kCoordinateEffect, WrapperSwitches{false, false, false}), kW, kH,
                  {{"physField", &phys.image}}, {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.0f}});
     ASSERT_EQ(off.size(), static_cast<size_t>(kW * kH * 4));
     EXPECT_NEAR(off[0], IuvX(0, kW, kMaxU), 1e-6f);
@@ -101,7 +107,7 @@ TEST_F(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacem
 // On small outputs the wrapper low-passes the physics field itself; on large
 // ones it reads the inertia low-pass's result. Both must move the picture the
 // same way for the same physics field.
-TEST_F(MainWrapperTest, InlineLowPassAgreesWithThePrecomputedInertiaField)
+TEST_P(MainWrapperTest, InlineLowPassAgreesWithThePrecomputedInertiaField)
 {
     constexpr int kFieldW = 120, kFieldH = 68;
     constexpr int kOutW = 96, kOutH = 54;
@@ -123,7 +129,7 @@ TEST_F(MainWrapperTest, InlineLowPassAgreesWithThePrecomputedInertiaField)
                  {{"aspYX", static_cast<float>(kOutH) / static_cast<float>(kOutW)}});
     lowPass.Release();
 
-    const std::string fragment = WrappedEffectFragment(kCoordinateEffect, WrapperSwitches{true, false, false});
+    const std::string fragment = Wrapped(kCoordinateEffect, WrapperSwitches{true, false, false});
     auto draw = [&](float pre) {
         return Evaluate(fragment, kOutW, kOutH, {{"physField", &phys.image}, {"inertiaField", &low.image}},
                         {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.5f}, {"fxInertiaPre", pre}});
@@ -141,7 +147,7 @@ TEST_F(MainWrapperTest, InlineLowPassAgreesWithThePrecomputedInertiaField)
     EXPECT_LT(worst, 5e-5f) << "inline and precomputed displacement differ";
 }
 
-TEST_F(MainWrapperTest, StudioReliefFollowsStudio3D)
+TEST_P(MainWrapperTest, StudioReliefFollowsStudio3D)
 {
     constexpr int kW = 8, kH = 8;
     // A body whose wide blur rises to the right, so the relief has slopes.
@@ -161,14 +167,14 @@ TEST_F(MainWrapperTest, StudioReliefFollowsStudio3D)
     };
     auto relief = [&](float studio) {
         // make3DPM called directly with the amounts the wrapper derives.
-        const std::string probe = ProbeFragment("uniform float uS; vec4 probe(vec2 uv) {"
+        const std::string probe = Probe("uniform float uS; vec4 probe(vec2 uv) {"
                                                 " return make3DPM(vec4(0.3, 0.2, 0.1, 0.8), uv, uS * 0.9, uS * 0.6, uS * 0.7); }");
         return Evaluate(probe, kW, kH,
                         {{"maskField", &field.image}, {"physField", &phys.image}, {"inputTexture", &input.image}},
                         {{"fieldTexel", 1.0f / 16, 1.0f / 16}, {"uS", studio}});
     };
-    const std::string on = WrappedEffectFragment(effect, WrapperSwitches{false, true, false});
-    const std::string off = WrappedEffectFragment(effect, WrapperSwitches{false, false, false});
+    const std::string on = Wrapped(effect, WrapperSwitches{false, true, false});
+    const std::string off = Wrapped(effect, WrapperSwitches{false, false, false});
     const float plain[4] = {0.3f, 0.2f, 0.1f, 0.8f};
 
     for (float studio : {0.0f, 0.001f}) {
@@ -220,7 +226,7 @@ struct LinearInput {
     }
 };
 
-TEST_F(MainWrapperTest, MotionRevealShowsTheInputWhereThePictureStandsStill)
+TEST_P(MainWrapperTest, MotionRevealShowsTheInputWhereThePictureStandsStill)
 {
     constexpr int kW = 12, kH = 6;
     constexpr float kMaxU = 0.75f, kMaxV = 0.5f;
@@ -247,7 +253,7 @@ TEST_F(MainWrapperTest, MotionRevealShowsTheInputWhereThePictureStandsStill)
     for (const Case& c : cases) {
         OwnedImage reveal(8, 8, CpuImage(8, 8, c.reveal, 0.0f, 0.0f, 1.0f).rgba);
         const std::vector<float> px =
-            Evaluate(WrappedEffectFragment(effectText, WrapperSwitches{false, false, c.compiled}), kW, kH,
+            Evaluate(Wrapped(effectText, WrapperSwitches{false, false, c.compiled}), kW, kH,
                      {{"inputTexture", &input.image}, {"revealField", &reveal.image}},
                      {{"maxUV", kMaxU, kMaxV}, {"Motion_Mode", c.mode}, {"Motion", c.motion}});
         ASSERT_EQ(px.size(), static_cast<size_t>(kW * kH * 4)) << c.what;
@@ -267,7 +273,7 @@ TEST_F(MainWrapperTest, MotionRevealShowsTheInputWhereThePictureStandsStill)
 
 // The reveal field covers the whole input texture, like the smoothed input it
 // is made from, so it is read at the input-texture coordinate.
-TEST_F(MainWrapperTest, MotionRevealReadsItsFieldInInputTextureCoordinates)
+TEST_P(MainWrapperTest, MotionRevealReadsItsFieldInInputTextureCoordinates)
 {
     constexpr int kW = 40, kH = 4;
     constexpr float kMaxU = 0.5f, kMaxV = 0.5f;
@@ -280,7 +286,7 @@ TEST_F(MainWrapperTest, MotionRevealReadsItsFieldInInputTextureCoordinates)
             revealTexels.insert(revealTexels.end(), {x < 16 ? 1.0f : 0.0f, 0.0f, 0.0f, 1.0f});
     OwnedImage reveal(64, 4, revealTexels);
     const std::vector<float> px = Evaluate(
-        WrappedEffectFragment("void fxMainQar() { fragColor = vec4(0.1, 0.6, 0.2, 0.9); }", WrapperSwitches{false, false, true}),
+        Wrapped("void fxMainQar() { fragColor = vec4(0.1, 0.6, 0.2, 0.9); }", WrapperSwitches{false, false, true}),
         kW, kH, {{"inputTexture", &input.image}, {"revealField", &reveal.image}},
         {{"maxUV", kMaxU, kMaxV}, {"Motion_Mode", 1.0f}, {"Motion", 1.0f}});
     ASSERT_EQ(px.size(), static_cast<size_t>(kW * kH * 4));
@@ -299,5 +305,10 @@ TEST_F(MainWrapperTest, MotionRevealReadsItsFieldInInputTextureCoordinates)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, MainWrapperTest, ::testing::Values(Assembly::Plain, Assembly::Guarded),
+                         [](const ::testing::TestParamInfo<Assembly>& info) {
+                             return info.param == Assembly::Plain ? "AsWritten" : "Guarded";
+                         });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/PreludeHarness.h"
 
+#include "fx/ShaderAssembly.h"
 #include "plugin/GlScopes.h"
 #include "plugin/QuickStartShaders.h"
 #include "plugin/ScreenQuad.h"
@@ -23,36 +24,39 @@ constexpr const char* kFrameworkUniforms =
     "uniform float Motion_Mode;\n"
     "uniform float Motion;\n";
 
-std::string SwitchLine(const char* name, bool on)
-{
-    return std::string("#define ") + name + (on ? " 1" : " 0");
-}
-
 }  // namespace
 
-std::string PreludeFragment(const std::string& tail, WrapperSwitches switches)
+std::string EffectProgramFragment(const std::string& effect, const std::string& wrapper,
+                                  WrapperSwitches switches, Assembly assembly)
 {
     std::string text = ffglqs::kQuickStartFragmentHeader;
     text += ffglqs::kQuickStartEffectInputs;
     text += kFrameworkUniforms;
-    // The switch block has no final line feed; the declarations begin with one.
-    text += SwitchLine("FX_GENERIC_INERTIA", switches.inertia) + "\n";
-    text += SwitchLine("FX_MAKE_3D", switches.make3D) + "\n";
-    text += SwitchLine("FX_MOTION_REVEAL", switches.reveal);
+    const fx::AssemblySwitches defines{switches.inertia, switches.make3D, switches.reveal};
+    const std::string effectText = "\n" + effect + "\n";
+    if (assembly == Assembly::Guarded) {
+        text += fx::AssembleEffectBody({defines, shaders::kCommonPrelude, effectText, wrapper});
+        return text;
+    }
+    text += fx::SwitchBlock(defines);
     text += shaders::kWrapperDeclarations;
     text += shaders::kCommonPrelude;
-    text += tail;
+    text += effectText;
+    text += wrapper;
     return text;
 }
 
-std::string ProbeFragment(const std::string& probeFunction)
+std::string ProbeFragment(const std::string& probeFunction, Assembly assembly)
 {
-    return PreludeFragment(probeFunction + "\nvoid main() { fragColor = probe(i_uv / maxUV); }\n");
+    // The probe's main stands where the main wrapper would, so the assembly
+    // leaves it alone.
+    return EffectProgramFragment(probeFunction, "void main() { fragColor = probe(i_uv / maxUV); }\n",
+                                 WrapperSwitches{}, assembly);
 }
 
-std::string WrappedEffectFragment(const std::string& effect, WrapperSwitches switches)
+std::string WrappedEffectFragment(const std::string& effect, WrapperSwitches switches, Assembly assembly)
 {
-    return PreludeFragment(effect + "\n" + shaders::kMainWrapper, switches);
+    return EffectProgramFragment(effect, shaders::kMainWrapper, switches, assembly);
 }
 
 bool PreludeProgram::Compile(const std::string& fragment)

@@ -21,16 +21,24 @@ struct WrapperSwitches {
     bool reveal = false;
 };
 
-// Everything up to and including the prelude, then `tail`.
-std::string PreludeFragment(const std::string& tail, WrapperSwitches switches = {});
+// Plain: the texts joined as they are. Guarded: joined by the framework's own
+// assembly, as the plugin ships them (math guard library in front, every
+// risky call rewritten to its guarded form).
+enum class Assembly { Plain, Guarded };
+
+// Effect header and the framework uniforms the prelude and wrapper read,
+// then the body: switches, wrapper declarations, prelude, `effect`, `wrapper`.
+std::string EffectProgramFragment(const std::string& effect, const std::string& wrapper,
+                                  WrapperSwitches switches, Assembly assembly);
 
 // A probe program: `probeFunction` defines vec4 probe(vec2 uv), evaluated per
 // fragment at the picture uv (i_uv / maxUV) and written to the float target.
-std::string ProbeFragment(const std::string& probeFunction);
+std::string ProbeFragment(const std::string& probeFunction, Assembly assembly = Assembly::Plain);
 
 // An effect program: `effect` defines void fxMainQar(), followed by the main
 // wrapper.
-std::string WrappedEffectFragment(const std::string& effect, WrapperSwitches switches);
+std::string WrappedEffectFragment(const std::string& effect, WrapperSwitches switches,
+                                  Assembly assembly = Assembly::Plain);
 
 // A uniform of one to four float components, or an int, set by name.
 struct ProbeUniform {
