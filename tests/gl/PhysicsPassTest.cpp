@@ -141,15 +141,15 @@ protected:
     }
 
     // Loads a starting state into both the GPU pair and the CPU model.
-    void Start(const PhysicsFrame& state)
+    void Start(const PhysicsFrame& state, GLenum format = GL_RGBA32F)
     {
         const int w = state.phys.width;
         const int h = state.phys.height;
         index = 0;
-        ASSERT_TRUE(phys[0].Create(w, h, state.phys.rgba));
-        ASSERT_TRUE(physV[0].Create(w, h, state.physV.rgba));
-        ASSERT_TRUE(phys[1].Create(w, h));
-        ASSERT_TRUE(physV[1].Create(w, h));
+        ASSERT_TRUE(phys[0].Create(w, h, state.phys.rgba.data(), format));
+        ASSERT_TRUE(physV[0].Create(w, h, state.physV.rgba.data(), format));
+        ASSERT_TRUE(phys[1].Create(w, h, nullptr, format));
+        ASSERT_TRUE(physV[1].Create(w, h, nullptr, format));
         ASSERT_TRUE(field.Create(w, h));
         model = state;
     }
@@ -256,45 +256,58 @@ TEST_F(PhysicsPass, AStillSceneRingsTheSpringDownAt16HzWithDampingRatio035)
         state.phys.rgba[i + 2] = 0.05f;
         state.phys.rgba[i + 3] = -0.03f;
     }
-    Start(state);
-
-    std::vector<float> dx;
-    dx.push_back(0.05f);
-    for (int frame = 1; frame <= 300; ++frame) {
-        PhysicsFrame gpu = Step(flat, {dt, 1.0f, 1.0f});
-        ExpectMatchesModel(gpu, 1e-6f, 2e-6f, frame);
-        ASSERT_EQ(gpu.phys.At(3, 3)[0], 0.0f) << "a still body gets no velocity";
-        dx.push_back(gpu.phys.At(3, 3)[2]);
-        EXPECT_NEAR(gpu.phys.At(3, 3)[3] / 0.03f, -dx.back() / 0.05f, 1e-4f) << "y rings the same way";
-    }
-
-    // Fit a damped oscillator: period from the downward zero crossings
-    // (interpolated between frames), decay from successive positive peaks.
-    std::vector<float> crossings;
-    std::vector<float> peaks;
-    for (size_t n = 1; n < dx.size(); ++n) {
-        if (dx[n - 1] > 0.0f && dx[n] <= 0.0f) {
-            crossings.push_back((static_cast<float>(n - 1) + dx[n - 1] / (dx[n - 1] - dx[n])) * dt);
+    // Full floats against the model; half floats, as the pipeline stores the
+    // physics, must ring and settle the same way.
+    const struct {
+        GLenum format;
+        const char* name;
+        float springTolerance;
+        float dispTolerance;
+    } formats[] = {{GL_RGBA32F, "RGBA32F", 1e-6f, 2e-6f}, {GL_RGBA16F, "RGBA16F", 2e-3f, 5e-4f}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        Start(state, f.format);
+        std::vector<float> dx;
+        dx.push_back(0.05f);
+        for (int frame = 1; frame <= 300; ++frame) {
+            PhysicsFrame gpu = Step(flat, {dt, 1.0f, 1.0f});
+            ExpectMatchesModel(gpu, f.springTolerance, f.dispTolerance, frame);
+            ASSERT_EQ(gpu.phys.At(3, 3)[0], 0.0f) << "a still body gets no velocity";
+            dx.push_back(gpu.phys.At(3, 3)[2]);
+            EXPECT_NEAR(gpu.phys.At(3, 3)[3] / 0.03f, -dx.back() / 0.05f, 20.0f * f.dispTolerance) << "y rings the same way";
         }
-        if (n + 1 < dx.size() && dx[n] > dx[n - 1] && dx[n] >= dx[n + 1] && dx[n] > 0.0f) {
-            peaks.push_back(dx[n]);
+
+        // Fit a damped oscillator: period from the downward zero crossings
+        // (interpolated between frames), decay from successive positive peaks.
+        std::vector<float> crossings;
+        std::vector<float> peaks{dx[0]};
+        for (size_t n = 1; n < dx.size(); ++n) {
+            if (dx[n - 1] > 0.0f && dx[n] <= 0.0f) {
+                crossings.push_back((static_cast<float>(n - 1) + dx[n - 1] / (dx[n - 1] - dx[n])) * dt);
+            }
+            if (n + 1 < dx.size() && dx[n] > dx[n - 1] && dx[n] >= dx[n + 1] && dx[n] > 0.0f) {
+                peaks.push_back(dx[n]);
+            }
         }
+        ASSERT_GE(crossings.size(), 3u);
+        ASSERT_GE(peaks.size(), 3u);
+        const double period = (crossings[2] - crossings[0]) / 2.0;
+        const double decrement = std::log(static_cast<double>(peaks[1]) / peaks[2]);
+        const double zeta = decrement / std::sqrt(4.0 * M_PI * M_PI + decrement * decrement);
+        const double naturalHz = 1.0 / (period * std::sqrt(1.0 - zeta * zeta));
+        // Semi-implicit Euler at 60 frames per second stays within a few
+        // percent of the continuous spring.
+        EXPECT_NEAR(naturalHz, 1.6, 0.08) << "period " << period << " s";
+        EXPECT_NEAR(zeta, 0.35, 0.0175) << "logarithmic decrement " << decrement;
+        // Overshoot: the first swing goes past zero.
+        EXPECT_LT(*std::min_element(dx.begin(), dx.begin() + 40), -0.005f);
+        // Settled after five seconds, without a residual limit cycle.
+        float tail = 0.0f;
+        for (size_t n = dx.size() - 60; n < dx.size(); ++n) {
+            tail = std::max(tail, std::fabs(dx[n]));
+        }
+        EXPECT_LT(tail, 1e-5f);
     }
-    peaks.insert(peaks.begin(), dx[0]);
-    ASSERT_GE(crossings.size(), 3u);
-    ASSERT_GE(peaks.size(), 3u);
-    const double period = (crossings[2] - crossings[0]) / 2.0;
-    const double decrement = std::log(static_cast<double>(peaks[1]) / peaks[2]);
-    const double zeta = decrement / std::sqrt(4.0 * M_PI * M_PI + decrement * decrement);
-    const double naturalHz = 1.0 / (period * std::sqrt(1.0 - zeta * zeta));
-    // Semi-implicit Euler at 60 frames per second stays within a few percent
-    // of the continuous spring.
-    EXPECT_NEAR(naturalHz, 1.6, 0.08) << "period " << period << " s";
-    EXPECT_NEAR(zeta, 0.35, 0.0175) << "logarithmic decrement " << decrement;
-    // Overshoot: the first swing goes past zero.
-    EXPECT_LT(*std::min_element(dx.begin(), dx.begin() + 40), -0.005f);
-    // Settled after five seconds.
-    EXPECT_LT(std::fabs(dx.back()), 1e-6f);
 }
 
 TEST_F(PhysicsPass, AFlatPictureHasNoFlowConfidenceSoTheVelocityOnlyDecays)
