@@ -145,6 +145,10 @@ std::unique_ptr<HeadlessGlContext> HeadlessGlContext::Create(std::string* error)
 
 bool HeadlessGlContext::MakeCurrent()
 {
+    // The bound API is per thread, and eglGetCurrentContext (which plugins
+    // use as their context key) answers only for the bound API.
+    if (!eglBindAPI(EGL_OPENGL_API))
+        return false;
     if (!eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl_->context))
         return false;
     return LoadHostGlEntryPoints(nullptr);

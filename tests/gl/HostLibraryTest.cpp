@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -59,6 +60,26 @@ TEST_F(HostLibraryTest, TwoContextsKeepTheirOwnObjects)
 
     // Destroying a context that is not current leaves the current one alone.
     second.reset();
+    EXPECT_EQ(HeadlessGlContext::CurrentNativeHandle(), qgtest::SharedGlContext()->NativeHandle());
+}
+
+TEST_F(HostLibraryTest, AContextCanBeMadeCurrentOnAnotherThread)
+{
+    std::string error;
+    auto context = HeadlessGlContext::Create(&error);
+    ASSERT_TRUE(context) << error;
+    bool current = false, identified = false;
+    GLint major = 0;
+    std::thread worker([&] {
+        current = context->MakeCurrent();
+        identified = HeadlessGlContext::CurrentNativeHandle() == context->NativeHandle();
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        HeadlessGlContext::ReleaseCurrent();
+    });
+    worker.join();
+    EXPECT_TRUE(current);
+    EXPECT_TRUE(identified) << "a fresh thread must see its current context";
+    EXPECT_EQ(major, 4);
     EXPECT_EQ(HeadlessGlContext::CurrentNativeHandle(), qgtest::SharedGlContext()->NativeHandle());
 }
 
