@@ -62,6 +62,9 @@ protected:
     void SetUp() override
     {
         qgtest::PassTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(inputSmoothing.Compile(shaders::kInputSmoothingFS));
         ASSERT_TRUE(reveal.Compile(shaders::kRevealHistoryFS));
         ASSERT_TRUE(maskField.Compile(shaders::kMaskFieldFS));

@@ -41,6 +41,9 @@ protected:
     void SetUp() override
     {
         qgtest::PassTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(program.Compile(shaders::kFieldBlurFS));
     }
     void TearDown() override

@@ -44,6 +44,9 @@ protected:
     void SetUp() override
     {
         qgtest::PassTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(program.Compile(shaders::kInertiaFS));
         ASSERT_TRUE(target.Create(kW, kH));
     }

@@ -21,6 +21,9 @@ protected:
     void SetUp() override
     {
         qgtest::PassTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(program.Compile(shaders::kMaskFieldFS));
         ASSERT_TRUE(field.Create(kFieldW, kFieldH));
     }

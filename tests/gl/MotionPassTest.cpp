@@ -60,6 +60,9 @@ protected:
     void SetUp() override
     {
         qgtest::PassTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(program.Compile(shaders::kMotionFS));
         ASSERT_TRUE(target.Create(kFieldW, kFieldH));
     }

@@ -127,6 +127,9 @@ protected:
     void SetUp() override
     {
         qgtest::PassTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(program.Compile(shaders::kPhysicsFS));
     }
     void TearDown() override
@@ -230,7 +233,7 @@ TEST_F(PhysicsPass, ColdWritesZeroVelocitySpringVelocityAndDisplacement)
     qgtest::CpuImage fieldImage = Stripes(w, h, 0.0f);
     PhysicsFrame state{qgtest::CpuImage(w, h, 1.5f, -2.0f, 0.05f, -0.07f),
                        qgtest::CpuImage(w, h, 3.0f, -1.0f, 0.0f, 1.0f)};
-    Start(state);
+    ASSERT_NO_FATAL_FAILURE(Start(state));
     PhysicsFrame gpu = Step(fieldImage, {1.0f / 60.0f, 0.0f, 1.0f});
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -266,7 +269,7 @@ TEST_F(PhysicsPass, AStillSceneRingsTheSpringDownAt16HzWithDampingRatio035)
     } formats[] = {{GL_RGBA32F, "RGBA32F", 1e-6f, 2e-6f}, {GL_RGBA16F, "RGBA16F", 2e-3f, 5e-4f}};
     for (const auto& f : formats) {
         SCOPED_TRACE(f.name);
-        Start(state, f.format);
+        ASSERT_NO_FATAL_FAILURE(Start(state, f.format));
         std::vector<float> dx;
         dx.push_back(0.05f);
         for (int frame = 1; frame <= 300; ++frame) {
@@ -319,7 +322,7 @@ TEST_F(PhysicsPass, AFlatPictureHasNoFlowConfidenceSoTheVelocityOnlyDecays)
     // (a flicker): with tr = 0 the huge temporal change must not turn into flow.
     qgtest::CpuImage flat(w, h, 1.0f, 1.0f, 1.0f, 0.8f);
     PhysicsFrame state{qgtest::CpuImage(w, h, 0.5f, -0.3f, 0.0f, 0.0f), qgtest::CpuImage(w, h, 0.0f, 0.0f, 0.2f, 0.1f)};
-    Start(state);
+    ASSERT_NO_FATAL_FAILURE(Start(state));
     const float keep = std::exp(-dt * 1.5f);
     float expected = 0.5f;
     for (int frame = 1; frame <= 30; ++frame) {
@@ -353,7 +356,7 @@ TEST_F(PhysicsPass, ABodyStartingAtConstantSpeed)
     };
     for (const MovingCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Start(PhysicsFrame{qgtest::CpuImage(w, h, 0, 0, 0, 0), qgtest::CpuImage(w, h, 0, 0, 0, 0)});
+        ASSERT_NO_FATAL_FAILURE(Start(PhysicsFrame{qgtest::CpuImage(w, h, 0, 0, 0, 0), qgtest::CpuImage(w, h, 0, 0, 0, 0)}));
         // Two cold frames as after allocation, a still moment, then motion.
         std::vector<float> vel;
         std::vector<float> disp;

@@ -68,6 +68,9 @@ protected:
     void SetUp() override
     {
         qgtest::PassTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(program.Compile(shaders::kRevealHistoryFS));
         ASSERT_TRUE(target.Create(kSize, kSize));
     }

@@ -94,8 +94,11 @@ protected:
     void SetUp() override
     {
         SmoothingPass::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(program.Compile(shaders::kMaskSmoothingFS));
-        Load(MaskFields());
+        ASSERT_NO_FATAL_FAILURE(Load(MaskFields()));
     }
     std::vector<float> Run(float amin, float warm)
     {
@@ -198,8 +201,11 @@ protected:
     void SetUp() override
     {
         SmoothingPass::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(program.Compile(shaders::kInputSmoothingFS));
-        Load(InputPictures());
+        ASSERT_NO_FATAL_FAILURE(Load(InputPictures()));
     }
     std::vector<float> Run(float amin, float warm)
     {

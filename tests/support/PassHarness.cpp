@@ -12,6 +12,9 @@ namespace qgtest {
 void PassTest::SetUp()
 {
     GlTest::SetUp();
+    if (HasFatalFailure()) {
+        return;
+    }
     ASSERT_TRUE(platform::LoadGlEntryPoints()) << "the plugin's GL entry points did not load";
 }
 
