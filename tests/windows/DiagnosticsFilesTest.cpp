@@ -2,6 +2,8 @@
 // the shell, UTF-8 paths through the wide-character file calls (and the ANSI
 // code page for paths that are not UTF-8), and local time. Everything lives in
 // the Wine prefix inside the build folder.
+#include "ShellFolderOverride.h"
+
 #include "platform/DocumentsFolder.h"
 #include "platform/FileAccess.h"
 #include "platform/LocalTime.h"
@@ -24,76 +26,15 @@ const char kUnicodeDocumentsUtf8[] = "Dokumente \xCE\xA9 \xE6\x96\x87\xE6\x9B\xB
 const wchar_t kUnicodeFolder[] = L"qg \u03A9\u6587";
 const char kUnicodeFolderUtf8[] = "qg \xCE\xA9\xE6\x96\x87";
 
-std::string Utf8FromWide(const std::wstring& wide)
-{
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(bytes > 0 ? bytes : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], bytes, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
-}
-
-std::wstring TempFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, path);
-    return path; // ends in a backslash
-}
-
-// Points the user's "Personal" shell folder somewhere else for one test and
-// puts the old value back afterwards.
-class PersonalFolderOverride {
-public:
-    explicit PersonalFolderOverride(const std::wstring& folder)
-    {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr) !=
-            ERROR_SUCCESS)
-            return;
-        wchar_t old[1024] = {};
-        DWORD size = sizeof old;
-        hadOld_ = RegQueryValueExW(key_, L"Personal", nullptr, &oldType_, reinterpret_cast<BYTE*>(old), &size) ==
-                  ERROR_SUCCESS;
-        if (hadOld_)
-            old_.assign(old);
-        ok_ = Set(REG_SZ, folder);
-    }
-
-    ~PersonalFolderOverride()
-    {
-        if (!key_)
-            return;
-        if (hadOld_)
-            Set(oldType_, old_);
-        else
-            RegDeleteValueW(key_, L"Personal");
-        RegCloseKey(key_);
-    }
-
-    bool Ok() const { return ok_; }
-
-private:
-    static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
-    bool Set(DWORD type, const std::wstring& value)
-    {
-        const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-        return RegSetValueExW(key_, L"Personal", 0, type, reinterpret_cast<const BYTE*>(value.c_str()), bytes) ==
-               ERROR_SUCCESS;
-    }
-
-    HKEY key_ = nullptr;
-    bool ok_ = false;
-    bool hadOld_ = false;
-    DWORD oldType_ = REG_EXPAND_SZ;
-    std::wstring old_;
-};
+using qgtest::TempFolder;
+using qgtest::Utf8FromWide;
 
 TEST(WindowsDiagnosticsFiles, DocumentsFolderIsTheShellsFolderInUtf8)
 {
     const std::wstring documents = TempFolder() + kUnicodeDocuments;
     ASSERT_TRUE(CreateDirectoryW(documents.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     {
-        PersonalFolderOverride personal(documents);
+        qgtest::DocumentsFolderOverride personal(documents);
         ASSERT_TRUE(personal.Ok());
         const std::string folder = platform::DocumentsFolder();
         EXPECT_EQ(folder, Utf8FromWide(TempFolder()) + kUnicodeDocumentsUtf8);
