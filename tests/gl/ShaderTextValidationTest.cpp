@@ -1,6 +1,7 @@
 // Every shader text of the project through glslangValidator as GLSL 4.10
 // core (stricter than Mesa), and every analysis pass program through the real
 // driver with the uniforms the pipeline sets.
+#include "plugin/QuickStartShaders.h"
 #include "shaders/AllShaderTexts.h"
 #include "shaders/FieldBlurPass.h"
 #include "shaders/InertiaLowPass.h"
@@ -46,6 +47,15 @@ std::string ReadFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The shader library's texts, plus the complete texts the plugin base keeps
+// itself (shaders/ cannot list those: it depends on nothing).
+std::vector<shaders::NamedShaderText> EveryShaderText()
+{
+    std::vector<shaders::NamedShaderText> texts(std::begin(shaders::kAllShaderTexts), std::end(shaders::kAllShaderTexts));
+    texts.push_back({"QuickStartVertexShader", shaders::ShaderStage::Vertex, ffglqs::kQuickStartVertexShader});
+    return texts;
+}
+
 TEST(ShaderTextValidation, EveryTextPassesGlslangAsGlsl410Core)
 {
     namespace fs = std::filesystem;
@@ -53,7 +63,7 @@ TEST(ShaderTextValidation, EveryTextPassesGlslangAsGlsl410Core)
     fs::create_directories(folder);
 
     std::set<std::string> names;
-    for (const shaders::NamedShaderText& entry : shaders::kAllShaderTexts) {
+    for (const shaders::NamedShaderText& entry : EveryShaderText()) {
         SCOPED_TRACE(entry.name);
         EXPECT_TRUE(names.insert(entry.name).second) << "two texts are listed under the name " << entry.name;
         ASSERT_NE(entry.text, nullptr);
