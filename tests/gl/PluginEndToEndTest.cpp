@@ -58,11 +58,21 @@ TEST(PluginDescription, CodeZeroAnswersBeforeAnythingElse)
     EXPECT_TRUE(session.host->Deinitialise().Succeeded());
 }
 
-TEST(PluginLoading, MissingFileNamesThePathAndTheReason)
+TEST(PluginLoading, FailuresNameThePathAndTheReason)
 {
-    std::string error;
-    EXPECT_EQ(ffglhost::PluginLibrary::Load("/nonexistent/QariGlimmet.so", &error), nullptr);
-    EXPECT_NE(error.find("/nonexistent/QariGlimmet.so"), std::string::npos) << error;
+    const struct {
+        const char* path;
+        const char* expectedText;
+    } cases[] = {
+        {"/nonexistent/QariGlimmet.so", "/nonexistent/QariGlimmet.so"},
+        {"libm.so.6", "does not export plugMain"}, // a library, but no plugin
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(ffglhost::PluginLibrary::Load(c.path, &error), nullptr) << c.path;
+        EXPECT_NE(error.find(c.expectedText), std::string::npos) << error;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    }
 }
 
 class PluginEndToEndTest : public qgtest::PluginFixture {};
