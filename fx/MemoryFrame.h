@@ -1,0 +1,86 @@
+// What the effect memory stages read from the frame, gathered once after the
+// fields stage, and the draw that the pre-pass and the state passes share.
+#pragma once
+
+#include "fx/AnalysisFields.h"
+#include "fx/FramebufferBindingScope.h"
+#include "fx/PassDraw.h"
+#include "fx/RenderTarget.h"
+#include "plugin/GlScopes.h"
+#include "plugin/Plugin.h"
+#include "plugin/ScreenQuad.h"
+#include "plugin/ShaderProgram.h"
+
+#include <initializer_list>
+#include <optional>
+
+namespace fx {
+
+struct MemoryFrame {
+    // Saved viewport, host framebuffer bindings, host time, maxUV, sizes.
+    const FieldFrame* field = nullptr;
+    GLuint workingInput = 0;
+    GLuint maskField = 0;
+    // 0 while the motion field switch is off.
+    GLuint motionField = 0;
+    GLuint physField = 0;
+    // The bar count as it stood before this frame's main stage, plus the phase.
+    float beatClock = 0.0f;
+};
+
+// Texture units shared with the effect program's main stage.
+inline constexpr GLuint kMemoryInputUnit = 0;
+inline constexpr GLuint kMemoryMaskUnit = 1;
+inline constexpr GLuint kMemoryMotionUnit = 3;
+inline constexpr GLuint kPreTexUnit = 4;
+inline constexpr GLuint kMemoryPhysUnit = 5;
+inline constexpr GLuint kStateTexUnit = 8;
+inline constexpr GLuint kFirstEchoUnit = 9;
+
+// One pass of the effect's own pre-pass or state program over `target`: the
+// driver's default and parameter uniforms, `resolution`, the input picture and
+// the analysis fields, then `extraInputs` (a texture of 0 is left unbound) and
+// whatever setUniforms(program) adds. Bindings are undone on return; the
+// viewport is left at the target's size for the stage to restore once.
+template <class SetUniforms>
+void DrawMemoryPass(const RenderTarget& target, ffglqs::Plugin& plugin, ffglqs::ShaderProgram& program,
+                    const ffglqs::ScreenQuad& quad, const MemoryFrame& m, float resolutionX, float resolutionY,
+                    std::initializer_list<PassInput> extraInputs, SetUniforms&& setUniforms)
+{
+    const FieldFrame& f = *m.field;
+    FramebufferBindingScope boundTarget(target.framebuffer, f.host);
+    glViewport(0, 0, target.width, target.height);
+    ffglqs::ScopedProgramBinding boundProgram(program.Name());
+    plugin.SendDefaultUniforms(program);
+    plugin.SendParamUniforms(program);
+    program.SetVec2("resolution", resolutionX, resolutionY);
+
+    ffglqs::ScopedTextureBinding boundInput(kMemoryInputUnit, m.workingInput);
+    program.SetInt("inputTexture", kMemoryInputUnit);
+    program.SetVec2("maxUV", f.maxU, f.maxV);
+    ffglqs::ScopedTextureBinding boundMask(kMemoryMaskUnit, m.maskField);
+    program.SetInt("maskField", kMemoryMaskUnit);
+    program.SetVec2("fieldTexel", f.texelX, f.texelY);
+    program.SetFloat("beatClock", m.beatClock);
+    std::optional<ffglqs::ScopedTextureBinding> boundMotion;
+    if (m.motionField != 0) {
+        boundMotion.emplace(kMemoryMotionUnit, m.motionField);
+        program.SetInt("motionField", kMemoryMotionUnit);
+    }
+    ffglqs::ScopedTextureBinding boundPhys(kMemoryPhysUnit, m.physField);
+    program.SetInt("physField", kMemoryPhysUnit);
+
+    std::optional<ffglqs::ScopedTextureBinding> bound[kMaxPassInputs];
+    std::size_t n = 0;
+    for (const PassInput& input : extraInputs) {
+        if (input.texture == 0 || n == kMaxPassInputs) {
+            continue;
+        }
+        bound[n++].emplace(input.unit, input.texture);
+        program.SetInt(input.sampler, static_cast<int>(input.unit));
+    }
+    setUniforms(program);
+    quad.Draw();
+}
+
+} // namespace fx
