@@ -139,6 +139,9 @@ void FXBase::Clean()
     passes_.Release();
     stateProgram_.Release();
     preProgram_.Release();
+    echo_.Release();
+    pre_.Release();
+    state_.Release();
     fields_.Release();
     SharedTargets::Release(scaledTarget_);
     scaledSize_ = Size2{};

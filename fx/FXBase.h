@@ -6,10 +6,13 @@
 #pragma once
 
 #include "fx/AnalysisFields.h"
+#include "fx/EchoRing.h"
 #include "fx/FrameSizes.h"
 #include "fx/FrameTiming.h"
 #include "fx/PassPrograms.h"
+#include "fx/PrePass.h"
 #include "fx/SharedTargets.h"
+#include "fx/StateMemory.h"
 #include "plugin/Effect.h"
 
 #include <cstdint>
@@ -69,6 +72,9 @@ public:
     Size2 ScaledSize() const { return scaledSize_; }
     const SharedTarget* ScaledTarget() const { return scaledTarget_; }
     bool PlainCopyFailed() const { return passes_.Failed(Pass::PlainCopy); }
+    const EchoRing& Echo() const { return echo_; }
+    const PrePass& Pre() const { return pre_; }
+    const StateMemory& State() const { return state_; }
 
 protected:
     // Calls an effect makes in its constructor before SetupEffect.
@@ -133,6 +139,9 @@ private:
     std::string stateText_;
     ffglqs::ShaderProgram preProgram_;
     ffglqs::ShaderProgram stateProgram_;
+    EchoRing echo_;
+    PrePass pre_;
+    StateMemory state_;
 
     PassPrograms passes_;
     AnalysisFields fields_;

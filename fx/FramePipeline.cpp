@@ -72,11 +72,29 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     MarkStage(kFields);
     fields_.RunFields(*this, switches_, f, passes_, Quad());
     OnFieldsReady();
-    // Effect memory: echo ring, pre-pass and state run here for the effects
-    // that enabled them.
+    // Effect memory, for the effects that enabled it.
+    MemoryFrame memory;
+    memory.field = &f;
+    memory.workingInput = fields_.WorkingInput();
+    memory.maskField = fields_.MaskField().colourTexture;
+    memory.motionField = switches_.motionField ? fields_.MotionField().colourTexture : 0;
+    memory.physField = fields_.PhysicsField().colourTexture;
+    // The main stage advances the bar count later in this frame.
+    memory.beatClock = bars_.bars + BarPhase();
     MarkStage(kHist);
+    if (echoCount_ > 0) {
+        echo_.Run(*this, EchoSettings{echoCount_, echoScale_, echoDefaultDelay_}, memory, passes_[Pass::InputCopy],
+                  Quad());
+    }
     MarkStage(kPre);
+    if (preOn_) {
+        pre_.Run(*this, PreSettings{preScale_, prePixelLimit_, preFixedSize_}, memory, preProgram_, Quad());
+    }
     MarkStage(kState);
+    if (stateOn_) {
+        state_.Run(*this, StateSettings{stateScale_, stateIterations_}, memory, preOn_ ? &pre_ : nullptr,
+                   stateProgram_, Quad());
+    }
 
     MarkStage(kMain);
     const OutputPath path = ChooseOutputPath(f.renderSize, f.renderScale);
@@ -168,6 +186,20 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
     }
     ffglqs::ScopedTextureBinding boundPhys(kPhysFieldUnit, fields_.PhysicsField().colourTexture);
     program.SetInt("physField", kPhysFieldUnit);
+
+    // Effect memory; unbound first, the pre-pass (4), the state (8), then the
+    // echo ring (9..12).
+    std::optional<ffglqs::ScopedTextureBinding> boundEcho[kEchoSlots];
+    std::optional<ffglqs::ScopedTextureBinding> boundState;
+    std::optional<ffglqs::ScopedTextureBinding> boundPre;
+    echo_.BindForMain(program, echoCount_, f.hostTime, boundEcho);
+    if (stateOn_) {
+        state_.Bind(program, boundState);
+    }
+    if (preOn_) {
+        pre_.Bind(program, boundPre);
+    }
+
 
     OnBeforeDraw();
     Quad().Draw();
