@@ -254,6 +254,51 @@ TEST_F(PluginEndToEndTest, ResizedInstanceDrawsLikeOneMadeAtItsNewSize)
     target.Release();
 }
 
+// Instances share programs and scratch targets; none may carry another's
+// settings or pictures into its own frame.
+TEST_F(PluginEndToEndTest, InterleavedInstancesDrawAsIfAlone)
+{
+    const int width = 64, height = 36;
+    std::string error;
+    InputTexture input;
+    ASSERT_TRUE(input.Create(qgtest::MakeTestPicture(width, height), 128, 64, nullptr, &error)) << error;
+    HostFramebuffer target;
+    ASSERT_TRUE(target.Create(width, height, &error)) << error;
+    constexpr int kFrames = 3;
+
+    void* alone = Instantiate(width, height, target.framebuffer);
+    ASSERT_NE(alone, nullptr);
+    const RgbaImage reference = DrawFrames(alone, input, target, kFrames);
+    EXPECT_TRUE(host_->Deinstantiate(alone).Succeeded());
+
+    void* first = Instantiate(width, height, target.framebuffer);
+    void* other = Instantiate(width, height, target.framebuffer);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    // The other instance at the far end of every parameter.
+    const FFUInt32 count = host_->ParameterCount().Value();
+    for (FFUInt32 i = 0; i < count; ++i) {
+        RangeStruct range{};
+        const bool option = host_->ParameterType(i).Value() == ffgl::kTypeOption;
+        const float value = option ? static_cast<float>(host_->OptionCount(i).Value()) - 1.0f
+                                   : (host_->Range(i, &range).Succeeded() ? range.max : 1.0f);
+        EXPECT_TRUE(host_->SetParameter(other, i, value).Succeeded());
+    }
+    RgbaImage interleaved, fromOther;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        interleaved = DrawFrames(first, input, target, 1, 1.0 + frame / 60.0);
+        fromOther = DrawFrames(other, input, target, 1, 1.0 + frame / 60.0);
+    }
+    ASSERT_GT(qgtest::MaxChannelDifference(fromOther, reference), 8) << "the other settings must change the picture";
+    EXPECT_LE(qgtest::MaxChannelDifference(interleaved, reference), 1)
+        << qgtest::DescribeDifferences(interleaved, reference, 1);
+
+    EXPECT_TRUE(host_->Deinstantiate(first).Succeeded());
+    EXPECT_TRUE(host_->Deinstantiate(other).Succeeded());
+    input.Release();
+    target.Release();
+}
+
 TEST_F(PluginEndToEndTest, ParameterCallsKeepTheirValues)
 {
     HostFramebuffer target;
