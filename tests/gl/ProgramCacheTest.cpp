@@ -103,9 +103,11 @@ TEST_F(ProgramCacheThroughPluginTest, InstancesOfOneContextShareProgramsUntilThe
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(LiveGlObjects::Count().programs, withFirst.programs) << "the second instance compiled again";
     const RgbaImage before = Draw(second, scene_);
+    // Programs made on first use by that frame belong to the second alone.
+    const int withBothAfterAFrame = LiveGlObjects::Count().programs;
 
     ASSERT_TRUE(host_->Deinstantiate(first).Succeeded());
-    EXPECT_EQ(LiveGlObjects::Count().programs, withFirst.programs) << "the shared programs died with the first user";
+    EXPECT_EQ(LiveGlObjects::Count().programs, withBothAfterAFrame) << "the shared programs died with the first user";
     EXPECT_LE(qgtest::MaxChannelDifference(Draw(second, scene_), before), 1);
 
     ASSERT_TRUE(host_->Deinstantiate(second).Succeeded());
