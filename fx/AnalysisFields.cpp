@@ -43,6 +43,15 @@ float Decay(float decaySetting, float frameStep)
     return Retention(d, frameStep);
 }
 
+// Edge_Smooth as the base of its retention factor. Hosts may send any float:
+// a negative or NaN base would make the power NaN and poison the smoothed
+// pictures, one above 1 would freeze them.
+float EdgeRetention(float edgeSmooth)
+{
+    const float es = !(edgeSmooth > 0.0f) ? 0.0f : std::min(edgeSmooth, 1.0f);
+    return 0.9f * es;
+}
+
 void RestoreViewport(const FieldFrame& frame)
 {
     glViewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
@@ -117,7 +126,7 @@ void AnalysisFields::RunStab(const ffglqs::Plugin& params, const FieldSwitches& 
     const bool s = ParamValue(params, "Scope", 1.0f) >= 0.5f;
     const bool m = switches.motionReveal && ParamValue(params, "Motion_Mode", 0.0f) > 0.5f &&
                    ParamValue(params, "Motion", 1.0f) > 0.001f;
-    const float cc = Retention(0.9f * edgeSmooth, frameStep_);
+    const float cc = Retention(EdgeRetention(edgeSmooth), frameStep_);
 
     if (!((s && e) || m)) {
         inputSmoothingActive_ = false;
@@ -233,7 +242,7 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
              });
 
     const float edgeSmooth = ParamValue(params, "Edge_Smooth", 0.8f);
-    const float maskAmin = edgeSmooth > 0.001f ? 1.0f - Retention(0.9f * edgeSmooth, frameStep_) : 1.0f;
+    const float maskAmin = edgeSmooth > 0.001f ? 1.0f - Retention(EdgeRetention(edgeSmooth), frameStep_) : 1.0f;
     const float maskWarm = maskSmoothingWarm_.Warm();
     DrawPass(maskPair_.Next(), frame.host, programs[Pass::MaskSmoothing], quad,
              {{0, maskTarget_.colourTexture, "curTex"}, {1, maskPair_.Current().colourTexture, "prevTex"}},

@@ -75,8 +75,9 @@ protected:
     {
         if (host_) {
             qgtest::MakeSharedGlContextCurrent();
-            if (instance_)
+            if (instance_) {
                 EXPECT_TRUE(host_->Deinstantiate(instance_).Succeeded());
+            }
             input_.Release();
             target_.Release();
             EXPECT_EQ(session_.check.Report(), "") << "the host's GL state changed";
@@ -169,7 +170,9 @@ TEST_F(DotScreenTest, DotsKeepTheirRowCountWhateverTheOutputHeight)
     } cases[] = {{1080, 9}, {720, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);
-        Start(36, c.height, ffglhost::MakeSolidImage(36, c.height, colour));
+        // Narrow outputs would make tall analysis fields (480 wide at the
+        // output's aspect) and slow frames; 480 wide keeps them at c.height.
+        Start(480, c.height, ffglhost::MakeSolidImage(480, c.height, colour));
         const RgbaImage out = Draw();
         EXPECT_EQ(AlphaPeriod(out, 4), c.pitch);
         EXPECT_EQ(AlphaPeriod(out, 17), c.pitch);
@@ -192,7 +195,7 @@ TEST_F(DotScreenTest, GapSetsTheDotRadius)
     const struct {
         float gap, radius;
     } cases[] = {{0.0f, 0.5f}, {1.0f, 0.15f}};
-    Start(80, 1080, ffglhost::MakeSolidImage(80, 1080, white));
+    Start(480, 1080, ffglhost::MakeSolidImage(480, 1080, white));
     Set("Dot_Size", 40.0f);
     Set("Glow", 0.0f);
     for (const auto& c : cases) {
@@ -234,7 +237,7 @@ RgbaImage CellBlocks(int width, int height, int cell)
 
 TEST_F(DotScreenTest, CellsShowTheirOwnColourAsDotsAndNothingBetween)
 {
-    const int cell = 20, width = 120, height = 1080;
+    const int cell = 20, width = 480, height = 1080;
     const RgbaImage picture = CellBlocks(width, height, cell);
     Start(width, height, picture);
     Set("Dot_Size", 20.0f);
@@ -244,7 +247,7 @@ TEST_F(DotScreenTest, CellsShowTheirOwnColourAsDotsAndNothingBetween)
     const float rr = 0.5f - 0.3f * 0.35f;
     int outside = 0, clearCells = 0;
     for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < 120; ++x) {
             const float dx = (x + 0.5f) / cell - (std::floor(x / static_cast<float>(cell)) + 0.5f);
             const float dy = (y + 0.5f) / cell - (std::floor(y / static_cast<float>(cell)) + 0.5f);
             const float r = std::sqrt(dx * dx + dy * dy);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -298,6 +299,58 @@ TEST_F(FramePipelineTest, APassThatDoesNotCompileFailsTheSetUpAndLeaksNothing)
         EXPECT_EQ(qgtest::LiveGlObjects::Change(before, qgtest::LiveGlObjects::Count()), "")
             << static_cast<int>(pass);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Hosts may send any float: the smoothing strengths stay in 0..1 whatever
+// Edge_Smooth holds, so no NaN reaches the smoothed pictures.
+TEST_F(FramePipelineTest, SmoothingStrengthStaysFiniteForAnyEdgeSmooth)
+{
+    qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
+    const struct {
+        float edgeSmooth;
+        float inputAmin, maskAmin;
+    } cases[] = {
+        {0.8f, 1.0f - 0.72f, 1.0f - 0.72f},
+        {1.0f, 0.1f, 0.1f},
+        {7.0f, 0.1f, 0.1f},                // as 1
+        {-0.5f, 1.0f, 1.0f},               // as 0; the mask smoothing is off
+        {std::nanf(""), 1.0f, 1.0f},       // as 0
+    };
+    for (const auto& c : cases) {
+        CopyEffect& effect = Make<CopyEffect>(frame);
+        // Motion reveal keeps the stab stage running whatever Edge_Smooth is.
+        SetParam(effect, "Scope", 1.0f);
+        SetParam(effect, "Motion_Mode", 1.0f);
+        SetParam(effect, "Edge_Smooth", c.edgeSmooth);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(frame.Draw(effect, 2.0 + i / 60.0), ffgl::kSuccess);
+        EXPECT_NEAR(effect.Fields().Report().inputSmoothingAmin, c.inputAmin, 1e-4f) << c.edgeSmooth;
+        EXPECT_NEAR(effect.Fields().Report().maskSmoothingAmin, c.maskAmin, 1e-4f) << c.edgeSmooth;
+        RgbaImage out;
+        ASSERT_TRUE(frame.Read(&out));
+        EXPECT_NEAR(out.At(16, 9)[1], kGrey[1], 1) << c.edgeSmooth;
+        effect.ReleaseGl();
+    }
+}
+
+TEST_F(FramePipelineTest, ARevealProgramThatDoesNotCompileLeavesTheInputSmoothingAlone)
+{
+    qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
+    auto effect = std::make_unique<CopyEffect>();
+    effect->ReplacePassText(fx::Pass::RevealHistory, "#version 410 core\nnot a shader\n");
+    ASSERT_TRUE(frame.Setup(*effect));
+    SetParam(*effect, "Motion_Mode", 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(frame.Draw(*effect, 1.0 + i / 60.0), ffgl::kSuccess);
+        EXPECT_TRUE(effect->Fields().Report().inputSmoothingRan);
+        EXPECT_FALSE(effect->Fields().Report().revealRan);
+        EXPECT_FALSE(effect->Fields().RevealHistory().Exists());
+    }
+    effect->ReleaseGl();
 }
 
 } // namespace
