@@ -145,6 +145,7 @@ void FXBase::Clean()
     fields_.Release();
     SharedTargets::Release(scaledTarget_);
     scaledSize_ = Size2{};
+    perfLog_.Release();
 }
 
 void FXBase::OnBeforeDraw() {}

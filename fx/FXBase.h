@@ -10,6 +10,8 @@
 #include "fx/FrameSizes.h"
 #include "fx/FrameTiming.h"
 #include "fx/PassPrograms.h"
+#include "fx/PassTimer.h"
+#include "fx/PerformanceLog.h"
 #include "fx/PrePass.h"
 #include "fx/SharedTargets.h"
 #include "fx/StateMemory.h"
@@ -110,15 +112,14 @@ private:
     // The debris layer's place; it prepares nothing yet.
     bool PrepareDebris(Size2 renderSize);
 
-    // Stage timing marks and the performance log's frame calls; idle until
-    // the diagnostics are switched on.
-    void MarkStage(int stage) { (void)stage; }
-    void BeginFrameTiming() {}
+    // Stage timing marks and the performance log's frame calls; a flag test
+    // and a clock read while the diagnostics are off.
+    void MarkStage(int stage) { ProcessPassTimer().MarkStage(stage); }
+    void BeginFrameTiming() { perfLog_.FrameStart(ProcessPerfLogSwitch()); }
     void EndFrameTiming(std::int32_t width, std::int32_t height, float renderScale)
     {
-        (void)width;
-        (void)height;
-        (void)renderScale;
+        ProcessPassTimer().Report();
+        perfLog_.FrameEnd(ProcessPerfLogSwitch(), width, height, renderScale);
     }
 
     std::int32_t defaultDebrisMaterial_ = 0;
@@ -149,6 +150,7 @@ private:
     Size2 scaledSize_;
     BarCounter bars_;
     FrameReport report_;
+    PerformanceLog perfLog_;
 };
 
 } // namespace fx

@@ -1,0 +1,73 @@
+// GPU time of each of the eight frame stages, averaged over 30 Render calls
+// and printed to the standard error stream. Switched on for the whole process
+// by FX_PASS_TIMES (any value) when the library is loaded; meant for short
+// measurement runs, since every report waits for the GPU.
+#pragma once
+
+#include "platform/Gl.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+namespace fx {
+
+inline constexpr int kStageCount = 8;
+inline constexpr std::int32_t kPassTimeReportInterval = 30;
+
+class PassTimer {
+public:
+    // out receives the report lines.
+    PassTimer(bool on, std::FILE* out) : on_(on), out_(out) {}
+
+    bool On() const { return on_; }
+
+    // At the beginning of stage k (0..7), in stage order, every frame: ends
+    // the previous stage's query and starts k's, so only one is ever open.
+    void MarkStage(int stage)
+    {
+        if (on_) {
+            Mark(stage);
+        }
+    }
+
+    // Once at the end of every frame: collects the frame's results and every
+    // 30th call prints the averages.
+    void Report()
+    {
+        if (on_) {
+            Collect();
+        }
+    }
+
+    // What the last report added per stage in ms (0 for a stage not timed),
+    // and the number of reports so far.
+    const std::array<double, kStageCount>& LastMeasured() const { return lastMeasured_; }
+    std::int32_t ReportCount() const { return reportCount_; }
+
+    // The stage queries are never deleted while the timer runs; this is for a
+    // timer whose context is about to go away.
+    void ReleaseQueries();
+
+private:
+    void Mark(int stage);
+    void Collect();
+
+    bool on_ = false;
+    std::FILE* out_ = nullptr;
+    bool queriesCreated_ = false;
+    // The host may run its own elapsed-time query around the call; a frame
+    // that starts inside one is not timed, so the host's query stays intact.
+    bool skipFrame_ = false;
+    std::array<GLuint, kStageCount> queries_{};
+    std::array<bool, kStageCount> issued_{};
+    std::int32_t openStage_ = -1;
+    std::array<double, kStageCount> sums_{};
+    std::array<double, kStageCount> lastMeasured_{};
+    std::int32_t reportCount_ = 0;
+};
+
+// The process's timer, shared by every instance.
+PassTimer& ProcessPassTimer();
+
+} // namespace fx
