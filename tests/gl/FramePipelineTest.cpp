@@ -354,3 +354,53 @@ TEST_F(FramePipelineTest, ARevealProgramThatDoesNotCompileLeavesTheInputSmoothin
 }
 
 } // namespace
+
+namespace {
+
+// Records each hook call with the GL viewport current at that moment.
+class HookProbe final : public fx::FXBase {
+public:
+    HookProbe() { SetupEffect(kCopyText, true, 0, 2); }
+
+    struct Call {
+        char hook;
+        GLint viewport[4];
+    };
+    Call calls[8] = {};
+    int count = 0;
+
+    void OnBeforeDraw() override { Record('B'); }
+    void OnAfterDraw() override { Record('A'); }
+    void OnFieldsReady() override { Record('F'); }
+
+private:
+    void Record(char hook)
+    {
+        if (count < 8) {
+            calls[count].hook = hook;
+            glGetIntegerv(GL_VIEWPORT, calls[count].viewport);
+            ++count;
+        }
+    }
+};
+
+TEST_F(FramePipelineTest, HooksRunOncePerFrameAroundTheDraw)
+{
+    qgtest::DirectFrame& frame = Frame(64, 36, ffglhost::MakeSolidImage(64, 36, kGrey));
+    HookProbe& effect = Make<HookProbe>(frame);
+    SetParam(effect, "Render_Scale", 3.0f);
+    ASSERT_EQ(frame.Draw(effect), ffgl::kSuccess);
+    ASSERT_EQ(effect.count, 3);
+    EXPECT_EQ(effect.calls[0].hook, 'F');
+    EXPECT_EQ(effect.calls[1].hook, 'B');
+    EXPECT_EQ(effect.calls[2].hook, 'A');
+    // The fields are ready with the host's viewport back; the effect draws
+    // into the half-size picture.
+    EXPECT_EQ(effect.calls[0].viewport[2], 64);
+    EXPECT_EQ(effect.calls[0].viewport[3], 36);
+    EXPECT_EQ(effect.calls[1].viewport[2], 32);
+    EXPECT_EQ(effect.calls[1].viewport[3], 18);
+    EXPECT_EQ(effect.LastFrame().path, fx::OutputPath::Scaled);
+}
+
+} // namespace
