@@ -5,6 +5,7 @@
 #include "fx/SharedTargets.h"
 #include "platform/GlLoader.h"
 
+#include "support/AllocationCounter.h"
 #include "support/DirectFrame.h"
 #include "support/LiveGlObjects.h"
 #include "support/SharedGlContext.h"
@@ -401,6 +402,40 @@ TEST_F(FramePipelineTest, HooksRunOncePerFrameAroundTheDraw)
     EXPECT_EQ(effect.calls[1].viewport[2], 32);
     EXPECT_EQ(effect.calls[1].viewport[3], 18);
     EXPECT_EQ(effect.LastFrame().path, fx::OutputPath::Scaled);
+}
+
+} // namespace
+
+namespace {
+
+// Once targets and programs exist, a frame allocates nothing and asks GL for
+// no uniform location, whatever path and features it runs.
+TEST_F(FramePipelineTest, SteadyFramesAllocateNothingAndLookUpNoUniform)
+{
+    qgtest::DirectFrame& frame = Frame(64, 36, qgtest::SquareOn(64, 36, kGrey, kWhite, 10, 10, 8));
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+    } cases[] = {
+        {"defaults", {}},
+        {"every feature, scaled",
+         {{"Scope", 1.0f}, {"Mask_Source", 1.0f}, {"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Volume_3D", 1.0f},
+          {"Inertia", 2.0f}, {"Render_Scale", 3.0f}}},
+    };
+    for (const auto& c : cases) {
+        Kalo_Glimmet& effect = Make<Kalo_Glimmet>(frame);
+        for (const auto& s : c.settings)
+            SetParam(effect, s.first, s.second);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(frame.Draw(effect, 1.0 + i / 60.0), ffgl::kSuccess);
+        const std::int64_t allocations = qgtest::AllocationCount();
+        const std::int64_t lookups = ffglqs::ShaderProgram::UniformLookupCount();
+        for (int i = 3; i < 6; ++i)
+            ASSERT_EQ(frame.Draw(effect, 1.0 + i / 60.0), ffgl::kSuccess);
+        EXPECT_EQ(qgtest::AllocationCount() - allocations, 0) << c.what;
+        EXPECT_EQ(ffglqs::ShaderProgram::UniformLookupCount() - lookups, 0) << c.what;
+        effect.ReleaseGl();
+    }
 }
 
 } // namespace
