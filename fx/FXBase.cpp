@@ -145,6 +145,7 @@ void FXBase::Clean()
     fields_.Release();
     SharedTargets::Release(scaledTarget_);
     scaledSize_ = Size2{};
+    debris_.Release();
     perfLog_.Release();
 }
 

@@ -5,6 +5,7 @@
 // the effect each frame.
 #pragma once
 
+#include "debris/DebrisLayer.h"
 #include "fx/AnalysisFields.h"
 #include "fx/EchoRing.h"
 #include "fx/FrameSizes.h"
@@ -77,6 +78,7 @@ public:
     const EchoRing& Echo() const { return echo_; }
     const PrePass& Pre() const { return pre_; }
     const StateMemory& State() const { return state_; }
+    const debris::DebrisLayer& Debris() const { return debris_; }
 
 protected:
     // Calls an effect makes in its constructor before SetupEffect.
@@ -99,6 +101,11 @@ protected:
 
     // Another fragment text for one framework pass; before GL set-up.
     void ReplacePassText(Pass pass, const char* fragmentText) { passes_.ReplaceText(pass, fragmentText); }
+    // Another fragment text for one debris program; before its first use.
+    void ReplaceDebrisText(debris::DebrisProgram which, const char* fragmentText)
+    {
+        debris_.ReplaceText(which, fragmentText);
+    }
 
 private:
     void AppendMotionParams();
@@ -109,8 +116,9 @@ private:
     OutputPath ChooseOutputPath(Size2 renderSize, float renderScale);
     void DrawEffect(const FieldFrame& frame, OutputPath path);
     void BlitScaled(const FieldFrame& frame);
-    // The debris layer's place; it prepares nothing yet.
     bool PrepareDebris(Size2 renderSize);
+    // The debris stage: pieces advance and the render pass draws the frame.
+    void RunDebris(const FieldFrame& frame);
 
     // Stage timing marks and the performance log's frame calls; a flag test
     // and a clock read while the diagnostics are off.
@@ -150,6 +158,7 @@ private:
     Size2 scaledSize_;
     BarCounter bars_;
     FrameReport report_;
+    debris::DebrisLayer debris_;
     PerformanceLog perfLog_;
 };
 

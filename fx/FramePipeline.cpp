@@ -104,6 +104,9 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
         BlitScaled(f);
     }
     MarkStage(kDebris);
+    if (path == OutputPath::Debris) {
+        RunDebris(f);
+    }
 
     report_.field = f.field;
     report_.maxU = f.maxU;
@@ -116,9 +119,30 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     return ffgl::kSuccess;
 }
 
-bool FXBase::PrepareDebris(Size2)
+bool FXBase::PrepareDebris(Size2 renderSize)
 {
-    return false;
+    return debris_.Prepare(renderSize.width, renderSize.height);
+}
+
+void FXBase::RunDebris(const FieldFrame& f)
+{
+    debris::DebrisFrame d;
+    d.physicsField = fields_.PhysicsField().colourTexture;
+    d.maskField = fields_.MaskField().colourTexture;
+    d.useMotion = switches_.motionField;
+    d.motionField = d.useMotion ? fields_.MotionField().colourTexture : d.maskField;
+    d.dt = fields_.Step();
+    d.amount = ParamValue(*this, "Debris", 0.0f);
+    d.material = ParamValue(*this, "Material", 0.0f);
+    d.defaultRow = defaultDebrisMaterial_;
+    d.inertia = ParamValue(*this, "Inertia", 1.0f);
+    d.collide = ParamValue(*this, "Collide", 1.0f);
+    d.ground = ParamValue(*this, "Ground", 1.0f);
+    d.host = f.host;
+    for (int i = 0; i < 4; ++i) {
+        d.viewport[i] = f.viewport[i];
+    }
+    debris_.Run(d, Quad());
 }
 
 OutputPath FXBase::ChooseOutputPath(Size2 renderSize, float renderScale)
@@ -141,9 +165,16 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
 {
     std::optional<FramebufferBindingScope> offscreen;
     ffglqs::ShaderProgram& program = EffectProgram();
+    Size2 offscreenSize;
     if (path == OutputPath::Scaled) {
+        offscreenSize = scaledSize_;
         offscreen.emplace(scaledTarget_->target.framebuffer, f.host);
-        glViewport(0, 0, scaledSize_.width, scaledSize_.height);
+    } else if (path == OutputPath::Debris) {
+        offscreenSize = Size2{debris_.CaptureWidth(), debris_.CaptureHeight()};
+        offscreen.emplace(debris_.Capture()->framebuffer, f.host);
+    }
+    if (offscreen) {
+        glViewport(0, 0, offscreenSize.width, offscreenSize.height);
         // Shared with other instances: whatever they drew must not show.
         const GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         glClearBufferfv(GL_COLOR, 0, clear);
@@ -154,8 +185,9 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
     program.SetInt("inputTexture", kInputUnit);
     program.SetVec2("maxUV", f.maxU, f.maxV);
     program.SetVec2("fieldTexel", f.texelX, f.texelY);
-    if (path == OutputPath::Scaled) {
-        program.SetVec2("resolution", static_cast<float>(scaledSize_.width), static_cast<float>(scaledSize_.height));
+    if (offscreen) {
+        program.SetVec2("resolution", static_cast<float>(offscreenSize.width),
+                        static_cast<float>(offscreenSize.height));
     }
     ffglqs::ScopedTextureBinding boundMask(kMaskFieldUnit, fields_.MaskField().colourTexture);
     program.SetInt("maskField", kMaskFieldUnit);
@@ -199,7 +231,6 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
     if (preOn_) {
         pre_.Bind(program, boundPre);
     }
-
 
     OnBeforeDraw();
     Quad().Draw();

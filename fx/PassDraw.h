@@ -22,7 +22,7 @@ struct PassInput {
     const char* sampler;
 };
 
-inline constexpr std::size_t kMaxPassInputs = 3;
+inline constexpr std::size_t kMaxPassInputs = 8;
 
 // setUniforms(program) runs with the program bound, before the draw.
 template <class SetUniforms>

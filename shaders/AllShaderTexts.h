@@ -2,6 +2,9 @@
 
 // Every complete shader text of the project with its stage, so one test can
 // run each through a strict GLSL 4.10 front end. A new program adds its line.
+#include "shaders/DebrisAtlasPass.h"
+#include "shaders/DebrisRenderPass.h"
+#include "shaders/DebrisSimulationPass.h"
 #include "shaders/FieldBlurPass.h"
 #include "shaders/InertiaLowPass.h"
 #include "shaders/InputCopyPass.h"
@@ -38,6 +41,9 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"RevealHistoryPass", ShaderStage::Fragment, kRevealHistoryFS},
     {"PhysicsPass", ShaderStage::Fragment, kPhysicsFS},
     {"InertiaLowPass", ShaderStage::Fragment, kInertiaFS},
+    {"DebrisSimulationPass", ShaderStage::Fragment, kDebrisSimulationFS},
+    {"DebrisAtlasPass", ShaderStage::Fragment, kDebrisAtlasFS},
+    {"DebrisRenderPass", ShaderStage::Fragment, kDebrisRenderFS},
     {"MathGuardLibrary", ShaderStage::Fragment, validation::kGuardLibraryProgram.text},
     {"KaloGlimmetWithPrelude", ShaderStage::Fragment, validation::kKaloGlimmetProgram.text},
     {"MainWrapperWithPrelude", ShaderStage::Fragment, validation::kWrappedEffectProgram.text},

@@ -1,0 +1,102 @@
+// The debris particle layer's driver side: 96 pieces whose state lives in
+// two sets of four 96 x 1 float stage textures, two atlases of their birth
+// looks, the capture buffer the effect is drawn into on a debris frame, and
+// the simulation, atlas and render programs.
+#pragma once
+
+#include "debris/MaterialTable.h"
+#include "fx/FramebufferBindingScope.h"
+#include "fx/RenderTarget.h"
+#include "fx/SharedTargets.h"
+#include "plugin/ScreenQuad.h"
+#include "plugin/ShaderProgram.h"
+
+#include <cstdint>
+
+namespace debris {
+
+inline constexpr std::int32_t kPieceCount = 96;
+inline constexpr std::int32_t kStageCount = 4;
+inline constexpr std::int32_t kAtlasWidth = 384;
+inline constexpr std::int32_t kAtlasHeight = 256;
+
+enum class DebrisProgram { Simulation, Atlas, Render, Count };
+
+// Everything one debris frame reads from the pipeline.
+struct DebrisFrame {
+    GLuint physicsField = 0;
+    GLuint maskField = 0;
+    GLuint motionField = 0; // the mask field when there is no motion field
+    bool useMotion = false;
+    float dt = 1.0f / 60.0f;
+    float amount = 0.0f;   // Debris
+    float material = 0.0f; // Material option value
+    std::int32_t defaultRow = 0;
+    float inertia = 1.0f;
+    float collide = 1.0f;
+    float ground = 1.0f;
+    // The host's framebuffers and viewport; the render pass draws there.
+    fx::FramebufferBindings host;
+    GLint viewport[4] = {};
+};
+
+class DebrisLayer {
+public:
+    DebrisLayer();
+
+    // Programs once (a failure stops the layer until Release), the capture
+    // buffer of rw x rh, and the stage textures and atlases, cleared when
+    // made. False: the layer cannot run this frame.
+    bool Prepare(std::int32_t rw, std::int32_t rh);
+
+    // The effect is drawn here on a debris frame.
+    const fx::RenderTarget* Capture() const { return capture_ ? &capture_->target : nullptr; }
+
+    // Simulation, atlas and render passes after the effect was drawn into
+    // the capture buffer and the host framebuffer is bound again. Ends with
+    // the host viewport current.
+    void Run(const DebrisFrame& frame, const ffglqs::ScreenQuad& quad);
+
+    // Programs, textures and the capture buffer; clears the failed flag.
+    // The clock and the frame counter carry on.
+    void Release();
+
+    // Another fragment text for one program, for tests of the failure path.
+    void ReplaceText(DebrisProgram which, const char* fragmentText);
+
+    // State, for tests and tools.
+    const fx::RenderTarget& Stage(std::int32_t set, std::int32_t stage) const { return stages_[set][stage]; }
+    const fx::RenderTarget& Atlas(std::int32_t set) const { return atlases_[set]; }
+    std::int32_t CurrentSet() const { return current_; }
+    float PTime() const { return ptime_; }
+    std::int64_t FrameCount() const { return frames_; }
+    bool BuildFailed() const { return buildFailed_; }
+    std::int32_t CaptureWidth() const { return captureWidth_; }
+    std::int32_t CaptureHeight() const { return captureHeight_; }
+
+    // The seed of the n-th debris frame.
+    static float Seed(std::int64_t frame);
+
+private:
+    bool BuildPrograms();
+    bool CreateTextures();
+    void ReleaseTextures();
+    void Simulate(const DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
+                  const ffglqs::ScreenQuad& quad);
+    void BuildAtlas(const DebrisFrame& frame, float aspect, const ffglqs::ScreenQuad& quad);
+    void Composite(const DebrisFrame& frame, const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad);
+
+    ffglqs::ShaderProgram programs_[static_cast<int>(DebrisProgram::Count)];
+    const char* texts_[static_cast<int>(DebrisProgram::Count)];
+    fx::RenderTarget stages_[2][kStageCount];
+    fx::RenderTarget atlases_[2];
+    fx::SharedTarget* capture_ = nullptr;
+    std::int32_t current_ = 0;
+    std::int32_t captureWidth_ = 0;
+    std::int32_t captureHeight_ = 0;
+    float ptime_ = 0.0f;
+    std::int64_t frames_ = 0;
+    bool buildFailed_ = false;
+};
+
+} // namespace debris

@@ -1,0 +1,165 @@
+#include "support/DebrisHarness.h"
+
+#include "plugin/GlScopes.h"
+
+namespace qgtest {
+namespace {
+
+std::vector<float> Sampled(int w, int h, const FieldFunction& f)
+{
+    std::vector<float> out(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const auto c = f((x + 0.5f) / w, (y + 0.5f) / h);
+            for (int k = 0; k < 4; ++k) {
+                out[(static_cast<std::size_t>(y) * w + x) * 4 + k] = c[k];
+            }
+        }
+    }
+    return out;
+}
+
+void SubImage(GLuint texture, int x, int y, int w, int h, GLenum type, const void* data)
+{
+    ffglqs::ScopedTextureBinding bound(0, texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, type, data);
+}
+
+template <class T>
+std::vector<T> ReadTarget(const fx::RenderTarget& target, GLenum type)
+{
+    std::vector<T> out(static_cast<std::size_t>(target.width) * target.height * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
+    glReadPixels(0, 0, target.width, target.height, GL_RGBA, type, out.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return out;
+}
+
+} // namespace
+
+Piece RestingPiece(float x, float y, float size)
+{
+    Piece p;
+    p.x() = x;
+    p.y() = y;
+    p.life() = 1.0f;
+    p.size() = size;
+    p.lifeScale() = 1000.0f;
+    return p;
+}
+
+bool DebrisHarness::Create(int cw, int ch, int fw, int fh, int ow, int oh)
+{
+    fieldWidth_ = fw;
+    fieldHeight_ = fh;
+    return quad_.Create() && layer_.Prepare(cw, ch) && mask_.Create(fw, fh) && physics_.Create(fw, fh) &&
+           motion_.Create(fw, fh) && host_.Create(ow, oh);
+}
+
+void DebrisHarness::Release()
+{
+    layer_.Release();
+    quad_.Release();
+    mask_.Release();
+    physics_.Release();
+    motion_.Release();
+    host_.Release();
+}
+
+void DebrisHarness::SetFields(const FieldFunction& mask, const FieldFunction& physics, const FieldFunction& motion)
+{
+    mask_.Upload(Sampled(fieldWidth_, fieldHeight_, mask));
+    physics_.Upload(Sampled(fieldWidth_, fieldHeight_, physics));
+    motion_.Upload(Sampled(fieldWidth_, fieldHeight_, motion));
+}
+
+void DebrisHarness::SetCapture(const std::function<std::array<std::uint8_t, 4>(float u, float v)>& colour)
+{
+    const fx::RenderTarget& capture = *layer_.Capture();
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(capture.width) * capture.height * 4);
+    for (int y = 0; y < capture.height; ++y) {
+        for (int x = 0; x < capture.width; ++x) {
+            const auto c = colour((x + 0.5f) / capture.width, (y + 0.5f) / capture.height);
+            for (int k = 0; k < 4; ++k) {
+                texels[(static_cast<std::size_t>(y) * capture.width + x) * 4 + k] = c[k];
+            }
+        }
+    }
+    SubImage(capture.colourTexture, 0, 0, capture.width, capture.height, GL_UNSIGNED_BYTE, texels.data());
+}
+
+void DebrisHarness::Step(const DebrisStep& step)
+{
+    debris::DebrisFrame frame;
+    frame.physicsField = physics_.texture;
+    frame.maskField = mask_.texture;
+    frame.useMotion = step.useMotion;
+    frame.motionField = step.useMotion ? motion_.texture : mask_.texture;
+    frame.dt = step.dt;
+    frame.amount = step.amount;
+    frame.material = step.material;
+    frame.defaultRow = step.defaultRow;
+    frame.inertia = step.inertia;
+    frame.collide = step.collide;
+    frame.ground = step.ground;
+    frame.host = fx::FramebufferBindings{host_.framebuffer, host_.framebuffer};
+    frame.viewport[2] = host_.width;
+    frame.viewport[3] = host_.height;
+
+    GLint draw = 0, read = 0, viewport[4] = {};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glBindFramebuffer(GL_FRAMEBUFFER, host_.framebuffer);
+    layer_.Run(frame, quad_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+std::vector<Piece> DebrisHarness::Pieces() const
+{
+    std::vector<Piece> pieces(debris::kPieceCount);
+    for (int stage = 0; stage < debris::kStageCount; ++stage) {
+        const std::vector<float> texels = ReadTarget<float>(layer_.Stage(layer_.CurrentSet(), stage), GL_FLOAT);
+        for (int i = 0; i < debris::kPieceCount; ++i) {
+            for (int k = 0; k < 4; ++k) {
+                pieces[i].v[stage * 4 + k] = texels[i * 4 + k];
+            }
+        }
+    }
+    return pieces;
+}
+
+void DebrisHarness::WritePieces(const std::vector<Piece>& pieces)
+{
+    for (int stage = 0; stage < debris::kStageCount; ++stage) {
+        std::vector<float> texels(debris::kPieceCount * 4, 0.0f);
+        for (int i = 0; i < debris::kPieceCount && i < static_cast<int>(pieces.size()); ++i) {
+            for (int k = 0; k < 4; ++k) {
+                texels[i * 4 + k] = pieces[i].v[stage * 4 + k];
+            }
+        }
+        SubImage(layer_.Stage(layer_.CurrentSet(), stage).colourTexture, 0, 0, debris::kPieceCount, 1, GL_FLOAT,
+                 texels.data());
+    }
+}
+
+std::vector<std::uint8_t> DebrisHarness::Atlas() const
+{
+    return ReadTarget<std::uint8_t>(layer_.Atlas(layer_.CurrentSet()), GL_UNSIGNED_BYTE);
+}
+
+void DebrisHarness::FillTile(int i, const std::array<std::uint8_t, 4>& colour)
+{
+    std::vector<std::uint8_t> texels(32 * 32 * 4);
+    for (std::size_t t = 0; t < texels.size(); ++t) {
+        texels[t] = colour[t % 4];
+    }
+    SubImage(layer_.Atlas(layer_.CurrentSet()).colourTexture, (i % 12) * 32, (i / 12) * 32, 32, 32,
+             GL_UNSIGNED_BYTE, texels.data());
+}
+
+} // namespace qgtest
