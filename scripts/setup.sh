@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine and builds everything: packages, the
-# Linux plugin build/QariGlimmet.so with its tests, host and renderer.
+# Sets up a fresh Debian 12 machine and builds everything: the Debian
+# packages, the Linux build in build/ (build/QariGlimmet.so, the host, the
+# renderer, tests and benchmark) and the Windows build in build-windows/
+# (QariGlimmet.dll with its test host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,3 +14,4 @@ fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
+bash scripts/build-windows.sh build-windows

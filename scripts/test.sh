@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test suite against the builds made by scripts/setup.sh.
+# Runs every test: the Linux suites (unit, GL on Mesa llvmpipe, renderer),
+# then the Windows DLL's interface check and its run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build
 ctest --test-dir build --output-on-failure
+bash scripts/test-windows.sh
