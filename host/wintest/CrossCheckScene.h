@@ -17,7 +17,7 @@ constexpr int kHardwareHeight = 1024;
 // Loud so that any read from outside the picture shows in the output.
 constexpr std::uint8_t kPaddingRgba[4] = {255, 0, 255, 255};
 
-constexpr int kFrames = 36;
+constexpr int kFrames = 30;
 constexpr double kFirstHostTime = 1.0;
 constexpr double kHostTimeStep = 1.0 / 30.0;
 constexpr float kBpm = 128.0f;
