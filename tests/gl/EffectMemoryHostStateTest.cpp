@@ -6,12 +6,14 @@
 #include "host/HostTextures.h"
 #include "platform/GlLoader.h"
 
+#include "support/AllocationCounter.h"
 #include "support/FloatFrame.h"
 #include "support/OddHostState.h"
 #include "support/SharedGlContext.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -46,48 +48,85 @@ public:
     }
 };
 
-class EffectMemoryHostStateTest : public qgtest::GlTest, public ::testing::WithParamInterface<Features> {};
+class EffectMemoryHostStateTest : public qgtest::GlTest, public ::testing::WithParamInterface<Features> {
+protected:
+    static constexpr int kW = 96, kH = 54;
+
+    void SetUp() override
+    {
+        qgtest::GlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(platform::LoadGlEntryPoints());
+        ASSERT_TRUE(odd.Create());
+        std::string error;
+        ASSERT_TRUE(target.Create(kW, kH, &error)) << error;
+        const std::uint8_t padding[4] = {0, 0, 0, 0};
+        ASSERT_TRUE(input.Create(qgtest::RedPicture(64, 36, 120), 128, 64, padding, &error)) << error;
+        odd.Apply(target.framebuffer, kW, kH);
+        const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(kW), static_cast<FFUInt32>(kH)};
+        effect = std::make_unique<MemoryEffect>(GetParam());
+        ASSERT_EQ(effect->SetupGl(viewport), ffgl::kSuccess);
+    }
+    void TearDown() override
+    {
+        qgtest::OddHostState::Reset();
+        if (effect)
+            effect->ReleaseGl();
+        effect.reset();
+        odd.Release();
+        input.Release();
+        target.Release();
+        qgtest::GlTest::TearDown();
+    }
+
+    // One frame into the host framebuffer with the odd host state applied.
+    FFResult DrawAt(double t)
+    {
+        odd.Apply(target.framebuffer, kW, kH);
+        effect->SetHostTime(t);
+        record = input.record;
+        records[0] = &record;
+        const ProcessOpenGLStruct frame{1u, records, target.framebuffer};
+        return effect->DrawFrame(frame);
+    }
+
+    qgtest::OddHostState odd;
+    ffglhost::HostFramebuffer target;
+    ffglhost::InputTexture input;
+    std::unique_ptr<MemoryEffect> effect;
+    FFGLTextureStruct record{};
+    FFGLTextureStruct* records[1] = {};
+};
 
 TEST_P(EffectMemoryHostStateTest, EveryFrameLeavesTheHostsStateAlone)
 {
-    ASSERT_TRUE(platform::LoadGlEntryPoints());
-    const int w = 96, h = 54;
-    qgtest::OddHostState odd;
-    ASSERT_TRUE(odd.Create());
-    ffglhost::HostFramebuffer target;
-    ffglhost::InputTexture input;
-    std::string error;
-    ASSERT_TRUE(target.Create(w, h, &error)) << error;
-    const std::uint8_t padding[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(input.Create(qgtest::RedPicture(64, 36, 120), 128, 64, padding, &error)) << error;
-
-    {
-        MemoryEffect effect(GetParam());
-        odd.Apply(target.framebuffer, w, h);
-        const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(w), static_cast<FFUInt32>(h)};
-        ASSERT_EQ(effect.SetupGl(viewport), ffgl::kSuccess);
-        // First frame, regular frames, a frame within the delay, a pause.
-        const double times[] = {1.0, 1.0 + 1 / 60.0, 1.0 + 2 / 60.0, 1.0 + 2.5 / 60.0, 3.5};
-        for (double t : times) {
-            odd.Apply(target.framebuffer, w, h);
-            const ffglhost::GlStateSnapshot before = ffglhost::GlStateSnapshot::Capture();
-            effect.SetHostTime(t);
-            FFGLTextureStruct record = input.record;
-            FFGLTextureStruct* records[1] = {&record};
-            const ProcessOpenGLStruct frame{1u, records, target.framebuffer};
-            EXPECT_EQ(effect.DrawFrame(frame), ffgl::kSuccess) << "t " << t;
-            EXPECT_EQ(ffglhost::GlStateSnapshot::Differences(before, ffglhost::GlStateSnapshot::Capture()), "")
-                << "t " << t;
-        }
-        EXPECT_EQ(effect.Echo().Size().width, GetParam().echoCount > 0 ? w / 2 : 0);
-        EXPECT_EQ(effect.Pre().Size().width > 0, GetParam().pre);
-        EXPECT_EQ(effect.State().Size().width, GetParam().stateIterations > 0 ? w / 2 : 0);
-        qgtest::OddHostState::Reset();
-        effect.ReleaseGl();
+    // First frame, regular frames, a frame within the delay, a pause.
+    const double times[] = {1.0, 1.0 + 1 / 60.0, 1.0 + 2 / 60.0, 1.0 + 2.5 / 60.0, 3.5};
+    for (double t : times) {
+        odd.Apply(target.framebuffer, kW, kH);
+        const ffglhost::GlStateSnapshot before = ffglhost::GlStateSnapshot::Capture();
+        EXPECT_EQ(DrawAt(t), ffgl::kSuccess) << "t " << t;
+        EXPECT_EQ(ffglhost::GlStateSnapshot::Differences(before, ffglhost::GlStateSnapshot::Capture()), "")
+            << "t " << t;
     }
-    odd.Release();
-    input.Release();
-    target.Release();
+    EXPECT_EQ(effect->Echo().Size().width, GetParam().echoCount > 0 ? kW / 2 : 0);
+    EXPECT_EQ(effect->Pre().Size().width > 0, GetParam().pre);
+    EXPECT_EQ(effect->State().Size().width, GetParam().stateIterations > 0 ? kW / 2 : 0);
+}
+
+TEST_P(EffectMemoryHostStateTest, AWarmFrameAllocatesNothingAndAsksNoUniformLocation)
+{
+    ASSERT_EQ(DrawAt(1.0), ffgl::kSuccess);
+    ASSERT_EQ(DrawAt(1.0 + 1 / 60.0), ffgl::kSuccess);
+    const std::int64_t allocations = qgtest::AllocationCount();
+    const std::int64_t lookups = ffglqs::ShaderProgram::UniformLookupCount();
+    // A capture, a frame without one, a forced capture with a state reset.
+    EXPECT_EQ(DrawAt(1.0 + 2 / 60.0), ffgl::kSuccess);
+    EXPECT_EQ(DrawAt(1.0 + 2.5 / 60.0), ffgl::kSuccess);
+    EXPECT_EQ(DrawAt(3.5), ffgl::kSuccess);
+    EXPECT_EQ(qgtest::AllocationCount() - allocations, 0);
+    EXPECT_EQ(ffglqs::ShaderProgram::UniformLookupCount() - lookups, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Features, EffectMemoryHostStateTest,
