@@ -45,10 +45,16 @@ double Milliseconds(Clock::time_point from)
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-// Average ms per frame of the plugin after one untimed frame (programs and
-// targets made on first use).
+// The debris layer with pieces flying: sparks thrown by a figure that jumps
+// between two places every frame, timed once pieces have spawned.
+const std::vector<Setting> kDebrisOn = {{"Material", 9.0f}, {"Debris", 1.0f}, {"Scope", 1.0f}};
+constexpr int kDebrisWarmUpFrames = 30;
+
+// Average ms per frame of the plugin after untimed warm-up frames (programs
+// and targets made on first use). A second input alternates with the first.
 double PluginFrameMs(const ffglhost::PluginHost& host, Size size, const std::vector<Setting>& settings, int frames,
-                     const ffglhost::InputTexture& input, const ffglhost::HostFramebuffer& target)
+                     const ffglhost::InputTexture& input, const ffglhost::HostFramebuffer& target,
+                     const ffglhost::InputTexture* other = nullptr, int warmUp = 1)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, size.width, size.height);
@@ -60,10 +66,11 @@ double PluginFrameMs(const ffglhost::PluginHost& host, Size size, const std::vec
     for (const Setting& s : settings)
         host.SetParameter(instance, static_cast<FFUInt32>(host.FindParameter(s.name)), s.value);
     double total = 0.0;
-    for (int frame = -1; frame < frames; ++frame) {
-        host.SetTime(instance, 1.0 + (frame + 1) / 60.0);
+    for (int frame = -warmUp; frame < frames; ++frame) {
+        host.SetTime(instance, 1.0 + (frame + warmUp) / 60.0);
+        const ffglhost::InputTexture& picture = (other != nullptr && (frame & 1) != 0) ? *other : input;
         const Clock::time_point start = Clock::now();
-        host.Process(instance, &input.record, target.framebuffer);
+        host.Process(instance, &picture.record, target.framebuffer);
         Finish();
         if (frame >= 0)
             total += Milliseconds(start);
@@ -98,7 +105,7 @@ double CopyFrameMs(Size size, int frames, const ffglhost::InputTexture& input, c
 
 // A premultiplied picture with a figure: an opaque disc on a translucent
 // gradient, so the mask, keys and relief have something to work on.
-ffglhost::RgbaImage FigurePicture(int width, int height)
+ffglhost::RgbaImage FigurePicture(int width, int height, float shift = 0.0f)
 {
     ffglhost::RgbaImage image;
     image.width = width;
@@ -106,7 +113,7 @@ ffglhost::RgbaImage FigurePicture(int width, int height)
     image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const float dx = (x - width * 0.5f) / height, dy = (y - height * 0.5f) / height;
+            const float dx = (x - width * 0.5f) / height - shift, dy = (y - height * 0.5f) / height;
             const bool figure = dx * dx + dy * dy < 0.09f;
             const int alpha = figure ? 255 : 60;
             std::uint8_t* p = image.At(x, y);
@@ -141,22 +148,27 @@ int main(int argc, char** argv)
     host.Initialise();
 
     std::printf("ms per frame, %d frames per row after one untimed frame (%s)\n", frames, path.c_str());
-    std::printf("%-11s %12s %14s %12s\n", "size", "defaults", "all features", "host copy");
+    std::printf("%-11s %12s %14s %12s %12s\n", "size", "defaults", "all features", "debris", "host copy");
     for (const Size size : {Size{1280, 720}, Size{1920, 1080}, Size{3840, 2160}}) {
         ffglhost::InputTexture input;
+        ffglhost::InputTexture moved;
         ffglhost::HostFramebuffer target;
         if (!input.Create(FigurePicture(size.width, size.height), &error) ||
+            !moved.Create(FigurePicture(size.width, size.height, 0.05f), &error) ||
             !target.Create(size.width, size.height, &error)) {
             std::fprintf(stderr, "qg-bench: %s\n", error.c_str());
             return 1;
         }
         const double defaults = PluginFrameMs(host, size, {}, frames, input, target);
         const double all = PluginFrameMs(host, size, kAllFeatures, frames, input, target);
+        const double debris =
+            PluginFrameMs(host, size, kDebrisOn, frames, input, target, &moved, kDebrisWarmUpFrames);
         const double copy = CopyFrameMs(size, frames, input, target);
         const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
-        std::printf("%-11s %12.2f %14.2f %12.2f\n", label.c_str(), defaults, all, copy);
+        std::printf("%-11s %12.2f %14.2f %12.2f %12.2f\n", label.c_str(), defaults, all, debris, copy);
         std::fflush(stdout);
         input.Release();
+        moved.Release();
         target.Release();
     }
     host.Deinitialise();
