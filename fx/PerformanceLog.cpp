@@ -66,6 +66,10 @@ const std::vector<std::string>& PerfLogSwitch::CandidateFolders()
             folders_.push_back(DiagnosticsFolderUnder(value, true));
         }
     }
+    switchEntries_.clear();
+    for (const std::string& folder : folders_) {
+        switchEntries_.push_back(folder + kSwitchEntry);
+    }
     return folders_;
 }
 
@@ -79,10 +83,10 @@ void PerfLogSwitch::CheckIfDue(double now)
     logFolder_.clear();
     const std::vector<std::string>& folders = CandidateFolders();
     bool found = false;
-    for (const std::string& folder : folders) {
-        if (platform::PathEntryExists(folder + kSwitchEntry)) {
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (platform::PathEntryExists(switchEntries_[i])) {
             logOn_ = true;
-            logFolder_ = folder;
+            logFolder_ = folders[i];
             found = true;
             break;
         }
@@ -109,11 +113,12 @@ std::size_t FormatPerfLogLine(const PerfLogLine& line, char* out, std::size_t si
     return static_cast<std::size_t>(written);
 }
 
-std::string PluginNameForLog()
+void PluginNameForLog(char (&name)[kNameColumn + 1])
 {
     const char* field = ffgl::GlobalPluginDescription().info.PluginName;
     const char* end = std::find(field, field + kNameColumn, '\0');
-    return std::string(field, end);
+    std::copy(field, end, name);
+    name[end - field] = '\0';
 }
 
 void PerformanceLog::StartTimedFrame(PerfLogSwitch& logSwitch, double now)
@@ -121,7 +126,11 @@ void PerformanceLog::StartTimedFrame(PerfLogSwitch& logSwitch, double now)
     if (now >= nextCheck_) {
         nextCheck_ = now + kPerfSwitchInterval;
         logSwitch.CheckIfDue(now);
-        folder_ = logSwitch.LogFolder();
+        // In place: the strings keep their storage across switch changes.
+        if (folder_ != logSwitch.LogFolder() || logPath_.empty()) {
+            folder_.assign(logSwitch.LogFolder());
+            logPath_.assign(folder_).append(kLogFile);
+        }
         if (!logSwitch.LogOn()) {
             active_ = false;
             return;
@@ -211,11 +220,12 @@ void PerformanceLog::WriteLine(double now, std::int32_t width, std::int32_t heig
     const double elapsed = std::max(now - windowStart_, 0.001);
     char localTime[32];
     platform::FormatLocalTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S", localTime, sizeof localTime);
-    const std::string name = PluginNameForLog();
+    char name[kNameColumn + 1];
+    PluginNameForLog(name);
 
     PerfLogLine line;
     line.localTime = localTime;
-    line.name = name.c_str();
+    line.name = name;
     line.width = width;
     line.height = height;
     line.renderScale = renderScale;
@@ -227,7 +237,7 @@ void PerformanceLog::WriteLine(double now, std::int32_t width, std::int32_t heig
     char text[256];
     const std::size_t length = FormatPerfLogLine(line, text, sizeof text);
 
-    std::FILE* file = platform::OpenForAppend(folder_ + kLogFile);
+    std::FILE* file = platform::OpenForAppend(logPath_);
     if (file == nullptr) {
         return;
     }

@@ -51,6 +51,8 @@ private:
     bool documentsLooked_ = false;
     std::string documents_;
     std::vector<std::string> folders_;
+    // Each folder + "perf_on", made with the list so a check allocates nothing.
+    std::vector<std::string> switchEntries_;
     bool logOn_ = false;
     std::string logFolder_;
     double nextGlobalCheck_ = 0.0;
@@ -78,8 +80,8 @@ struct PerfLogLine {
 std::size_t FormatPerfLogLine(const PerfLogLine& line, char* out, std::size_t size);
 
 // The name column of the log: the plugin description's 16-character name
-// field up to its first zero.
-std::string PluginNameForLog();
+// field up to its first zero, into name.
+void PluginNameForLog(char (&name)[17]);
 
 // One instance's log state, held by the framework object.
 class PerformanceLog {
@@ -124,6 +126,8 @@ private:
     bool active_ = false;
     double nextCheck_ = 0.0;
     std::string folder_;
+    // folder_ + "perf.log", remade only when the folder changes.
+    std::string logPath_;
     bool queriesCreated_ = false;
     // Pair i is (start, end) = names 2i and 2i + 1.
     std::array<GLuint, 2 * kPerfRingSlots> queries_{};

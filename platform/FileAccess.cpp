@@ -16,11 +16,13 @@ namespace platform {
 namespace {
 
 // UTF-8 with invalid sequences rejected; a path that is not UTF-8 is taken in
-// the ANSI code page, as the environment delivered it.
-std::wstring ToWide(const std::string& path)
+// the ANSI code page, as the environment delivered it. Writes into out
+// (capacity characters with the terminator) and answers the length, or 0
+// when the path is empty, does not convert or does not fit.
+int ToWide(const std::string& path, wchar_t* out, int capacity)
 {
-    if (path.empty()) {
-        return std::wstring();
+    if (path.empty() || capacity < 1) {
+        return 0;
     }
     const int size = static_cast<int>(path.size());
     for (const UINT codePage : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
@@ -29,30 +31,37 @@ std::wstring ToWide(const std::string& path)
         if (chars <= 0) {
             continue;
         }
-        std::wstring wide(static_cast<size_t>(chars), L'\0');
-        if (MultiByteToWideChar(codePage, flags, path.data(), size, wide.data(), chars) == chars) {
-            return wide;
+        if (chars >= capacity) {
+            return 0;
+        }
+        if (MultiByteToWideChar(codePage, flags, path.data(), size, out, chars) == chars) {
+            out[chars] = L'\0';
+            return chars;
         }
     }
-    return std::wstring();
+    return 0;
 }
+
+// Room for any path the wide-character calls take without a long-path
+// prefix; the switch check runs on the render thread and must not allocate.
+constexpr int kWidePathCapacity = 4096;
 
 } // namespace
 
 bool PathEntryExists(const std::string& path)
 {
-    const std::wstring wide = ToWide(path);
+    wchar_t wide[kWidePathCapacity];
     struct _stat64 status;
-    return !wide.empty() && _wstat64(wide.c_str(), &status) == 0;
+    return ToWide(path, wide, kWidePathCapacity) > 0 && _wstat64(wide, &status) == 0;
 }
 
 std::FILE* OpenForAppend(const std::string& path)
 {
-    const std::wstring wide = ToWide(path);
-    if (wide.empty()) {
+    wchar_t wide[kWidePathCapacity];
+    if (ToWide(path, wide, kWidePathCapacity) == 0) {
         return nullptr;
     }
-    return _wfopen(wide.c_str(), L"ab");
+    return _wfopen(wide, L"ab");
 }
 
 #else

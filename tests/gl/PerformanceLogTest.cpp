@@ -5,6 +5,7 @@
 #include "fx/PerformanceLog.h"
 #include "platform/GlLoader.h"
 
+#include "support/AllocationCounter.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SharedGlContext.h"
 #include "support/TempFolder.h"
@@ -130,6 +131,8 @@ TEST_F(PerformanceLogTest, FxPerfWritesOneLinePerFiveSecondsToTheFirstCandidate)
         Frame(100.0 + 0.5 * i);
     EXPECT_TRUE(log_.Active());
     EXPECT_EQ(ReadTextFile(first_ + "perf.log"), "") << "written before five seconds";
+    // Each frame's result was read by the next frame.
+    EXPECT_EQ(log_.GpuSamples(), 9);
     Frame(104.995);
 
     const std::vector<std::string> lines = Lines(ReadTextFile(first_ + "perf.log"));
@@ -142,8 +145,9 @@ TEST_F(PerformanceLogTest, FxPerfWritesOneLinePerFiveSecondsToTheFirstCandidate)
     EXPECT_NEAR(line.fps, 11 / 5.005, 0.05);
     EXPECT_NEAR(line.cpu, 10.0, 0.006);
     EXPECT_NEAR(line.cpuMax, 10.0, 0.006);
-    // Every frame but the last had its result back before the next frame.
-    EXPECT_GT(line.gpu, 0.0);
+    // A clear takes microseconds: the mean may print as 0.00, but not as the
+    // -1.00 of a window without results.
+    EXPECT_GE(line.gpu, 0.0);
     EXPECT_GE(line.gpuMax, line.gpu);
     EXPECT_FALSE(std::filesystem::exists(second_ + "perf.log"));
 
@@ -275,6 +279,34 @@ TEST_F(PerformanceLogTest, RingNeverWaitsAndReleaseForgetsTheQueries)
     Frame(100.6);
     Frame(100.7);
     EXPECT_EQ(log_.GpuSamples(), samples + 1);
+}
+
+TEST_F(PerformanceLogTest, FramesAllocateNothingOnceTheFoldersAreKnown)
+{
+    // Warm: the folder list and the paths are made by the first checks.
+    Frame(100.0);
+    std::ofstream(second_ + "perf_on").put('\n');
+    Frame(103.0);
+    Frame(108.0);
+    ASSERT_TRUE(log_.Active());
+
+    // Frames across switch checks and a line written, then off and on again
+    // (the test's own file handling is not counted).
+    const std::string entry = second_ + "perf_on";
+    const auto allocationsOver = [this](double from, double to) {
+        const std::int64_t before = qgtest::AllocationCount();
+        for (double t = from; t < to; t += 0.5)
+            Frame(t);
+        return qgtest::AllocationCount() - before;
+    };
+    EXPECT_EQ(allocationsOver(108.5, 114.0), 0) << "logging";
+    std::filesystem::remove(entry);
+    EXPECT_EQ(allocationsOver(114.0, 118.0), 0) << "switched off";
+    EXPECT_FALSE(log_.Active());
+    std::ofstream(entry).put('\n');
+    EXPECT_EQ(allocationsOver(118.0, 126.0), 0) << "switched on again";
+    EXPECT_TRUE(log_.Active());
+    EXPECT_EQ(Lines(ReadTextFile(second_ + "perf.log")).size(), 3u);
 }
 
 } // namespace
