@@ -100,7 +100,11 @@ std::size_t FormatPerfLogLine(const PerfLogLine& line, char* out, std::size_t si
 {
     char name[kNameColumn + 1] = {};
     if (line.name != nullptr) {
-        std::strncpy(name, line.name, kNameColumn);
+        std::size_t length = 0;
+        while (length < kNameColumn && line.name[length] != '\0') {
+            ++length;
+        }
+        std::memcpy(name, line.name, length);
     }
     const int written =
         std::snprintf(out, size,
