@@ -57,7 +57,8 @@ private:
     std::FILE* out_ = nullptr;
     bool queriesCreated_ = false;
     // The host may run its own elapsed-time query around the call; a frame
-    // that starts inside one is not timed, so the host's query stays intact.
+    // that starts inside one is neither timed nor counted, so the host's
+    // query stays intact and the averages hold only measured frames.
     bool skipFrame_ = false;
     std::array<GLuint, kStageCount> queries_{};
     std::array<bool, kStageCount> issued_{};
