@@ -125,8 +125,9 @@ TEST_F(PassTimerGl, EveryThirtiethReportPrintsTheMeanOfItsThirtyMeasurements)
         for (int call = 1; call <= 30; ++call) {
             Frame(timer, &sums);
             EXPECT_EQ(OpenElapsedQuery(), 0) << "a query left open after the report";
-            if (call == 29)
+            if (call == 29) {
                 EXPECT_EQ(PassLines(Output()).size(), static_cast<size_t>(line)) << "printed before the 30th call";
+            }
         }
         const auto lines = PassLines(Output());
         ASSERT_EQ(lines.size(), static_cast<size_t>(line + 1));

@@ -117,14 +117,16 @@ TEST_F(StateMemoryTest, AGapABackwardsClockOrAResizeStartsTheMemoryOver)
         {"next frame", 11.0 + 3.0 / 60.0, 0, 2, 1.0f / 60.0f},
     };
     for (const auto& s : steps) {
-        if (s.resizeTo > 0)
+        if (s.resizeTo > 0) {
             ASSERT_TRUE(frame.Resize(effect, s.resizeTo, H()));
+        }
         ASSERT_EQ(frame.Draw(effect, s.t), ffgl::kSuccess) << s.name;
         EXPECT_EQ(Counted()[0], s.passes) << s.name;
         EXPECT_NEAR(Counted()[2], s.step, 1e-4) << s.name << ": stateDt of the pass";
         EXPECT_NEAR(MainStep(), s.step, 1e-6) << s.name << ": stateDt of the main stage";
-        if (s.step == kStartStep)
+        if (s.step == kStartStep) {
             EXPECT_EQ(MainStep(), kStartStep) << s.name;
+        }
     }
     EXPECT_EQ(effect.State().Size().width, 48);
     effect.ReleaseGl();
