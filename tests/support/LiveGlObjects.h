@@ -15,7 +15,7 @@ struct LiveGlObjects {
     int textures = 0;
     int framebuffers = 0;
 
-    static LiveGlObjects Count(unsigned maxName = 2048);
+    static LiveGlObjects Count(unsigned maxName = 65536);
 
     // "programs +1, buffers -2"; "" when equal.
     static std::string Change(const LiveGlObjects& before, const LiveGlObjects& after);
