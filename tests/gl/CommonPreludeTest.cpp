@@ -510,10 +510,10 @@ TEST_P(CommonPreludeTest, Make3DPMStillLightsAFlatField)
     const double dk = Lk[2], df = Lf[2];
     const double wrapR = std::clamp((Lr[2] + 0.55) / 1.55, 0.0, 1.0);
     const double coat = std::pow(Hk[2], 110.0), broad = std::pow(Hk[2], 14.0);
-    const double key[3] = {1.0, 0.96, 0.9}, fill[3] = {0.75, 0.85, 1.0}, spec[3] = {1.0, 0.97, 0.92};
+    const double key[3] = {1.0, 0.96, 0.9}, fill[3] = {0.75, 0.85, 1.0}, specular[3] = {1.0, 0.97, 0.92};
     double lit[3];
     for (int i = 0; i < 3; ++i) {
-        lit[i] = c[i] * (key[i] * dk + fill[i] * df * 0.28 + 0.4) + spec[i] * (coat * 0.95 + broad * 0.18);
+        lit[i] = c[i] * (key[i] * dk + fill[i] * df * 0.28 + 0.4) + specular[i] * (coat * 0.95 + broad * 0.18);
         lit[i] = 1.0 - std::exp(-lit[i] * 1.7);
     }
     (void)wrapR;  // multiplied by the Fresnel term, which is 0 facing the viewer
