@@ -34,10 +34,16 @@ CFFGLPlugin* Prototype()
     return gPrototype;
 }
 
-void DestroyPrototype()
+// A second deinitialise, or one before anything was set up, has nothing to
+// tear down and says so.
+FFResult DestroyPrototype()
 {
+    if (gPrototype == nullptr) {
+        return kFailure;
+    }
     delete gPrototype;
     gPrototype = nullptr;
+    return kSuccess;
 }
 
 const ParamTableEntry* PrototypeEntry(FFUInt32 index)
@@ -65,7 +71,8 @@ FFMixed Capability(FFUInt32 code)
 
 FFMixed InstantiateGl(const FFGLViewportStruct* viewport)
 {
-    if (viewport == nullptr) {
+    // Every size the framework derives from an empty viewport is empty too.
+    if (viewport == nullptr || viewport->width == 0 || viewport->height == 0) {
         return Fail();
     }
     CFFGLPlugin* instance = CreatePluginInstance();
@@ -133,8 +140,7 @@ bool ServeGlobal(FFUInt32 code, FFMixed input, FFMixed& answer)
         answer = Result(Prototype() != nullptr ? kSuccess : kFailure);
         return true;
     case kDeinitialise:
-        DestroyPrototype();
-        answer = Result(kSuccess);
+        answer = Result(DestroyPrototype());
         return true;
     case kGetNumParameters: {
         CFFGLPlugin* prototype = Prototype();

@@ -20,10 +20,17 @@ const FFGLTextureStruct* FirstInputTexture(const ProcessOpenGLStruct& frame)
         return nullptr;
     }
     const FFGLTextureStruct* texture = frame.inputTextures[0];
-    if (texture == nullptr || texture->HardwareWidth == 0 || texture->HardwareHeight == 0) {
+    if (texture == nullptr || texture->Handle == 0) {
         return nullptr;
     }
-    return texture;
+    // maxUV is picture / hardware size: a hardware size of 0 makes it
+    // infinite, and one smaller than the picture samples past the texture.
+    if (texture->HardwareWidth == 0 || texture->HardwareHeight == 0 || texture->Width > texture->HardwareWidth ||
+        texture->Height > texture->HardwareHeight) {
+        return nullptr;
+    }
+    // A deleted or never-made name would be bound as a new, empty texture.
+    return glIsTexture(texture->Handle) == GL_TRUE ? texture : nullptr;
 }
 
 FFResult Effect::Render(const ProcessOpenGLStruct& frame)

@@ -14,8 +14,9 @@ public:
     FFResult Render(const ProcessOpenGLStruct& frame) override;
 };
 
-// The first input's texture record, or nullptr when the frame has none usable
-// (no record, or an empty allocation that would make maxUV divide by zero).
+// The first input's texture record, or nullptr when the frame has none usable:
+// no record, handle 0 or a name that is no texture, or a hardware size of 0 or
+// smaller than the picture (maxUV would be infinite or above 1).
 const FFGLTextureStruct* FirstInputTexture(const ProcessOpenGLStruct& frame);
 
 } // namespace ffglqs

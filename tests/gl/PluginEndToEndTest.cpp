@@ -56,6 +56,8 @@ TEST(PluginDescription, CodeZeroAnswersBeforeAnythingElse)
     EXPECT_TRUE(session.host->SetLogCallback([](const char*) { ADD_FAILURE() << "the log callback was called"; }));
     EXPECT_TRUE(session.host->Initialise().Succeeded());
     EXPECT_TRUE(session.host->Deinitialise().Succeeded());
+    // Nothing is left to tear down.
+    EXPECT_TRUE(session.host->Deinitialise().Failed());
 }
 
 TEST(PluginLoading, FailuresNameThePathAndTheReason)
@@ -155,12 +157,93 @@ TEST_F(PluginEndToEndTest, CallsWithoutTheirRecordFailSafely)
     // A frame with no input, or an input list without a texture, fails.
     ProcessOpenGLStruct noInput{0, nullptr, target.framebuffer};
     EXPECT_TRUE(host_->ProcessRecord(instance, &noInput).Failed());
+    ProcessOpenGLStruct nullList{1, nullptr, target.framebuffer};
+    EXPECT_TRUE(host_->ProcessRecord(instance, &nullList).Failed());
     FFGLTextureStruct* missing[1] = {nullptr};
     ProcessOpenGLStruct nullTexture{1, missing, target.framebuffer};
     EXPECT_TRUE(host_->ProcessRecord(instance, &nullTexture).Failed());
 
     EXPECT_TRUE(host_->Call(0xFFFFu, ffgl::MixedFromUInt(0), instance).Failed()) << "an unknown code";
     EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
+    target.Release();
+}
+
+// Texture records a careless host may send: each frame fails before it
+// reaches GL, and the instance draws normally afterwards.
+TEST_F(PluginEndToEndTest, UnusableInputTexturesFailTheFrame)
+{
+    HostFramebuffer target;
+    std::string error;
+    ASSERT_TRUE(target.Create(16, 8, &error)) << error;
+    const RgbaImage picture = qgtest::MakeTestPicture(16, 8);
+    InputTexture input;
+    ASSERT_TRUE(input.Create(picture, &error)) << error;
+    InputTexture deleted;
+    ASSERT_TRUE(deleted.Create(picture, &error)) << error;
+    const GLuint deletedName = deleted.name;
+    deleted.Release();
+    GLuint buffer = 0; // a live name, but of a buffer
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    void* instance = Instantiate(16, 8, target.framebuffer);
+    ASSERT_NE(instance, nullptr);
+
+    const struct {
+        const char* what;
+        GLuint handle;
+        FFUInt32 hardwareWidth, hardwareHeight;
+    } cases[] = {
+        {"handle 0", 0, 16, 8},
+        {"a deleted texture", deletedName, 16, 8},
+        {"a name never made", 0x7FFFFFF0u, 16, 8},
+        {"a buffer's name", buffer, 16, 8},
+        {"hardware width 0", input.name, 0, 8},
+        {"hardware height 0", input.name, 16, 0},
+        {"hardware narrower than the picture", input.name, 15, 8},
+        {"hardware lower than the picture", input.name, 16, 7},
+    };
+    for (const auto& c : cases) {
+        FFGLTextureStruct record = input.record;
+        record.Handle = c.handle;
+        record.HardwareWidth = c.hardwareWidth;
+        record.HardwareHeight = c.hardwareHeight;
+        odd_.Apply(target.framebuffer, 16, 8);
+        EXPECT_TRUE(host_->Process(instance, &record, target.framebuffer).Failed()) << c.what;
+    }
+
+    RgbaImage out;
+    EXPECT_TRUE(session_.DrawFrame(instance, input, target, &out));
+    EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
+    glDeleteBuffers(1, &buffer);
+    input.Release();
+    target.Release();
+}
+
+TEST_F(PluginEndToEndTest, EmptyViewportsAreRefusedAtCreation)
+{
+    const FFGLViewportStruct empty[] = {{0, 0, 0, 0}, {0, 0, 0, 8}, {0, 0, 8, 0}, {4, 4, 0, 0}};
+    for (const auto& viewport : empty) {
+        odd_.Apply(0, 8, 8);
+        EXPECT_TRUE(host_->Instantiate(viewport).Failed()) << viewport.width << " x " << viewport.height;
+    }
+
+    // A live instance the host later shrinks to nothing keeps answering
+    // without a fault, whatever the frame's outcome.
+    HostFramebuffer target;
+    std::string error;
+    ASSERT_TRUE(target.Create(16, 8, &error)) << error;
+    const RgbaImage picture = qgtest::MakeTestPicture(16, 8);
+    InputTexture input;
+    ASSERT_TRUE(input.Create(picture, &error)) << error;
+    void* instance = Instantiate(16, 8, target.framebuffer);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(host_->Resize(instance, FFGLViewportStruct{0, 0, 0, 0}).Succeeded());
+    odd_.Apply(target.framebuffer, 16, 8);
+    host_->Process(instance, &input.record, target.framebuffer);
+    EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
+    input.Release();
     target.Release();
 }
 

@@ -164,14 +164,14 @@ TEST(PluginRegistration, CopiesIdAndNameIntoTheirFixedFields)
     d.extendedInfo.About = d.about.data();
 }
 
-TEST_F(Dispatcher, InitialiseBuildsOnePrototypeAndDeinitialiseIsRepeatable)
+TEST_F(Dispatcher, InitialiseBuildsOnePrototypeAndASecondDeinitialiseFails)
 {
     EXPECT_EQ(CallValue(ffgl::kInitialiseV2, 0), kSuccess);
     EXPECT_EQ(CallValue(ffgl::kInitialiseV2, 0), kSuccess);
     EXPECT_EQ(CallValue(ffgl::kGetNumParameters, 0), 3u);
     EXPECT_EQ(gConstructions, 1);
     EXPECT_EQ(CallValue(ffgl::kDeinitialise, 0), kSuccess);
-    EXPECT_EQ(CallValue(ffgl::kDeinitialise, 0), kSuccess);
+    EXPECT_EQ(CallValue(ffgl::kDeinitialise, 0), kFailure);
     // A parameter query builds the prototype again.
     EXPECT_EQ(CallValue(ffgl::kGetNumParameters, 0), 3u);
     EXPECT_EQ(gConstructions, 2);
