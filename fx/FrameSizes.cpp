@@ -11,7 +11,9 @@ std::int32_t FieldHeight(std::uint32_t viewportWidth, std::uint32_t viewportHeig
     const double h = std::max<double>(viewportHeight, 1.0);
     // std::round rounds half away from zero.
     const double height = std::round(static_cast<double>(kFieldWidth) * h / w);
-    return static_cast<std::int32_t>(std::max(16.0, height));
+    // A hostile aspect such as 1 x 4294967295 stays a number the int holds;
+    // no driver allocates a field that tall, so the frame fails there.
+    return static_cast<std::int32_t>(std::min(std::max(16.0, height), static_cast<double>(kMaxFieldHeight)));
 }
 
 void MaxUV(std::uint32_t width, std::uint32_t height, std::uint32_t hardwareWidth, std::uint32_t hardwareHeight,

@@ -14,8 +14,10 @@ struct Size2 {
     std::int32_t height = 0;
 };
 
-// 480 wide with the plugin viewport's aspect, never below 16 high; a zero
-// side counts as 1.
+inline constexpr std::int32_t kMaxFieldHeight = 65536;
+
+// 480 wide with the plugin viewport's aspect, never below 16 high nor above
+// kMaxFieldHeight; a zero side counts as 1.
 std::int32_t FieldHeight(std::uint32_t viewportWidth, std::uint32_t viewportHeight);
 
 // The used part of a possibly padded input texture, per axis.

@@ -18,6 +18,8 @@ TEST(FieldHeight, FollowsThePluginViewportAspectAt480Wide)
         {0, 1, 480},       {0, 0, 480},       {1, 0, 480},      {4000, 10, 16}, {1920, 16, 16},
         // 480 x 1001 / 960 = 500.5 rounds away from zero.
         {960, 1001, 501},
+        // The tallest field the int keeps; the allocation refuses it later.
+        {1, 0xFFFFFFFFu, fx::kMaxFieldHeight},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fx::FieldHeight(c.w, c.h), c.expected) << c.w << "x" << c.h;
