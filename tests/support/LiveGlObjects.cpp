@@ -4,8 +4,38 @@
 
 namespace qgtest {
 
+namespace {
+
+// The next names of every kind, released again at once: nothing alive can
+// have a higher one, whether or not the driver reuses freed names.
+unsigned NextNameCeiling()
+{
+    GLuint names[5] = {};
+    glGenTextures(1, &names[0]);
+    glGenBuffers(1, &names[1]);
+    glGenFramebuffers(1, &names[2]);
+    glGenVertexArrays(1, &names[3]);
+    glGenQueries(1, &names[4]);
+    glDeleteTextures(1, &names[0]);
+    glDeleteBuffers(1, &names[1]);
+    glDeleteFramebuffers(1, &names[2]);
+    glDeleteVertexArrays(1, &names[3]);
+    glDeleteQueries(1, &names[4]);
+    // Programs and shaders share one namespace.
+    const GLuint program = glCreateProgram();
+    glDeleteProgram(program);
+    unsigned ceiling = program;
+    for (GLuint name : names)
+        ceiling = name > ceiling ? name : ceiling;
+    return ceiling;
+}
+
+} // namespace
+
 LiveGlObjects LiveGlObjects::Count(unsigned maxName)
 {
+    if (maxName == 0)
+        maxName = NextNameCeiling() + 64;
     LiveGlObjects live;
     for (GLuint name = 1; name <= maxName; ++name) {
         live.programs += glIsProgram(name) ? 1 : 0;
@@ -14,6 +44,7 @@ LiveGlObjects LiveGlObjects::Count(unsigned maxName)
         live.buffers += glIsBuffer(name) ? 1 : 0;
         live.textures += glIsTexture(name) ? 1 : 0;
         live.framebuffers += glIsFramebuffer(name) ? 1 : 0;
+        live.queries += glIsQuery(name) ? 1 : 0;
     }
     return live;
 }
@@ -35,6 +66,7 @@ std::string LiveGlObjects::Change(const LiveGlObjects& before, const LiveGlObjec
     add("buffers", before.buffers, after.buffers);
     add("textures", before.textures, after.textures);
     add("framebuffers", before.framebuffers, after.framebuffers);
+    add("queries", before.queries, after.queries);
     return text;
 }
 

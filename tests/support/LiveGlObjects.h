@@ -14,8 +14,12 @@ struct LiveGlObjects {
     int buffers = 0;
     int textures = 0;
     int framebuffers = 0;
+    int queries = 0;
 
-    static LiveGlObjects Count(unsigned maxName = 65536);
+    // Asks about every name up to maxName; 0 = up to the highest name the
+    // context would hand out now, so long runs that never reuse names are
+    // still seen whole.
+    static LiveGlObjects Count(unsigned maxName = 0);
 
     // "programs +1, buffers -2"; "" when equal.
     static std::string Change(const LiveGlObjects& before, const LiveGlObjects& after);
