@@ -1,0 +1,21 @@
+# Sourced by scripts/test-sanitized.sh and scripts/fuzz.sh: where the
+# sanitized build lives, how it is configured, and the sanitizer settings
+# every program run from it gets.
+
+qg_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+qg_sanitize_build="${QG_SANITIZE_BUILD:-$qg_root/build-sanitize}"
+
+# clang for libFuzzer; AddressSanitizer + UndefinedBehaviorSanitizer on every
+# object; no benchmarks (speed is measured in the release build).
+qg_configure_sanitized() {
+  if [ ! -f "$qg_sanitize_build/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$qg_root" -B "$qg_sanitize_build" -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQG_SANITIZE=ON -DQG_FUZZER=ON -DQG_BUILD_BENCH=OFF
+  fi
+}
+
+# Leaks are reports too; a report stops the program with a failing status.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$qg_root/tests/sanitize/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
