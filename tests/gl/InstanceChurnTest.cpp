@@ -6,11 +6,11 @@
 #include "ffgl/PlugMain.h"
 #include "fx/SharedTargets.h"
 #include "host/GlContext.h"
-#include "host/HostTextures.h"
 #include "host/PluginHost.h"
 #include "plugin/ProgramCache.h"
 
 #include "support/HeapBytes.h"
+#include "support/HostPicture.h"
 #include "support/LiveGlObjects.h"
 #include "support/PluginSession.h"
 #include "support/SharedGlContext.h"
@@ -23,30 +23,11 @@
 
 namespace {
 
-using ffglhost::HostFramebuffer;
-using ffglhost::InputTexture;
-
 // A thin strip: the analysis fields are 480 wide at the picture's aspect, so
 // this keeps them at their smallest (480 x 16) and a cycle cheap.
 constexpr int kWidth = 120;
 constexpr int kHeight = 4;
 constexpr int kFramesPerCycle = 2;
-
-// What the host keeps in one context: a picture and a framebuffer to draw in.
-struct HostSide {
-    HostFramebuffer target;
-    InputTexture input;
-
-    bool Create(std::string* error)
-    {
-        return target.Create(kWidth, kHeight, error) && input.Create(qgtest::MakeTestPicture(kWidth, kHeight), error);
-    }
-    void Release()
-    {
-        input.Release();
-        target.Release();
-    }
-};
 
 class InstanceChurnTest : public qgtest::GlTest {
 protected:
@@ -59,7 +40,7 @@ protected:
         return host_.Instantiate(FFGLViewportStruct{0, 0, kWidth, kHeight}).Pointer();
     }
 
-    bool Draw(void* instance, const HostSide& side, double time) const
+    bool Draw(void* instance, const qgtest::HostPicture& side, double time) const
     {
         glBindFramebuffer(GL_FRAMEBUFFER, side.target.framebuffer);
         glViewport(0, 0, kWidth, kHeight);
@@ -70,7 +51,7 @@ protected:
     }
 
     // One cycle: create, draw a few frames, delete; false on any failure.
-    bool Cycle(const HostSide& side, int cycle) const
+    bool Cycle(const qgtest::HostPicture& side, int cycle) const
     {
         void* instance = Create();
         if (instance == nullptr)
@@ -101,9 +82,9 @@ TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
     constexpr int kSettleCycles = 20;
 
     ExpectPluginEmpty("before");
-    HostSide first;
+    qgtest::HostPicture first;
     std::string error;
-    ASSERT_TRUE(first.Create(&error)) << error;
+    ASSERT_TRUE(first.Create(kWidth, kHeight, &error)) << error;
     const qgtest::LiveGlObjects objectsBefore = qgtest::LiveGlObjects::Count();
 
     // Alone: every cycle empties the cache and the registry and fills them again.
@@ -134,8 +115,8 @@ TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
     std::unique_ptr<ffglhost::HeadlessGlContext> secondContext = ffglhost::HeadlessGlContext::Create(&error);
     ASSERT_NE(secondContext, nullptr) << error;
     ASSERT_TRUE(secondContext->MakeCurrent());
-    HostSide second;
-    ASSERT_TRUE(second.Create(&error)) << error;
+    qgtest::HostPicture second;
+    ASSERT_TRUE(second.Create(kWidth, kHeight, &error)) << error;
     const qgtest::LiveGlObjects secondBefore = qgtest::LiveGlObjects::Count();
     void* secondStayer = Create();
     ASSERT_NE(secondStayer, nullptr);

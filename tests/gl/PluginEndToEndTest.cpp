@@ -5,6 +5,7 @@
 #include "host/HostTextures.h"
 #include "host/PluginHost.h"
 
+#include "support/HostPicture.h"
 #include "support/PluginFixture.h"
 
 #include <gtest/gtest.h>
@@ -172,16 +173,15 @@ TEST_F(PluginEndToEndTest, CallsWithoutTheirRecordFailSafely)
 // reaches GL, and the instance draws normally afterwards.
 TEST_F(PluginEndToEndTest, UnusableInputTexturesFailTheFrame)
 {
-    HostFramebuffer target;
+    qgtest::HostPicture host;
+    qgtest::HostPicture deleted;
     std::string error;
-    ASSERT_TRUE(target.Create(16, 8, &error)) << error;
-    const RgbaImage picture = qgtest::MakeTestPicture(16, 8);
-    InputTexture input;
-    ASSERT_TRUE(input.Create(picture, &error)) << error;
-    InputTexture deleted;
-    ASSERT_TRUE(deleted.Create(picture, &error)) << error;
-    const GLuint deletedName = deleted.name;
+    ASSERT_TRUE(host.Create(16, 8, &error)) << error;
+    ASSERT_TRUE(deleted.Create(16, 8, &error)) << error;
+    const GLuint deletedName = deleted.input.name;
     deleted.Release();
+    const HostFramebuffer& target = host.target;
+    const InputTexture& input = host.input;
     GLuint buffer = 0; // a live name, but of a buffer
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -217,8 +217,7 @@ TEST_F(PluginEndToEndTest, UnusableInputTexturesFailTheFrame)
     EXPECT_TRUE(session_.DrawFrame(instance, input, target, &out));
     EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
     glDeleteBuffers(1, &buffer);
-    input.Release();
-    target.Release();
+    host.Release();
 }
 
 TEST_F(PluginEndToEndTest, EmptyViewportsAreRefusedAtCreation)
@@ -231,20 +230,16 @@ TEST_F(PluginEndToEndTest, EmptyViewportsAreRefusedAtCreation)
 
     // A live instance the host later shrinks to nothing keeps answering
     // without a fault, whatever the frame's outcome.
-    HostFramebuffer target;
+    qgtest::HostPicture host;
     std::string error;
-    ASSERT_TRUE(target.Create(16, 8, &error)) << error;
-    const RgbaImage picture = qgtest::MakeTestPicture(16, 8);
-    InputTexture input;
-    ASSERT_TRUE(input.Create(picture, &error)) << error;
-    void* instance = Instantiate(16, 8, target.framebuffer);
+    ASSERT_TRUE(host.Create(16, 8, &error)) << error;
+    void* instance = Instantiate(16, 8, host.target.framebuffer);
     ASSERT_NE(instance, nullptr);
     EXPECT_TRUE(host_->Resize(instance, FFGLViewportStruct{0, 0, 0, 0}).Succeeded());
-    odd_.Apply(target.framebuffer, 16, 8);
-    host_->Process(instance, &input.record, target.framebuffer);
+    odd_.Apply(host.target.framebuffer, 16, 8);
+    host_->Process(instance, &host.input.record, host.target.framebuffer);
     EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());
-    input.Release();
-    target.Release();
+    host.Release();
 }
 
 // A picture inside a larger hardware texture must come out exactly as the
