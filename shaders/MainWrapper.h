@@ -2,9 +2,10 @@
 
 // The framework's side of every effect program: the declarations placed
 // ahead of the common prelude, and the `main` that runs the effect (renamed
-// `fxMainQar`) at a displaced coordinate and lays relief and motion reveal
-// over its colour. The sections are switched by FX_GENERIC_INERTIA,
-// FX_MAKE_3D and FX_MOTION_REVEAL, each defined as 1 or 0 ahead of this text.
+// `fxMainQar`) at a displaced coordinate, lays relief and motion reveal
+// over its colour and ends with the output guard. The sections are switched
+// by FX_GENERIC_INERTIA, FX_MAKE_3D and FX_MOTION_REVEAL, each defined as 1
+// or 0 ahead of this text.
 
 namespace shaders {
 
@@ -62,6 +63,10 @@ void main() {
         fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, Motion));
     }
 #endif
+
+    // The relief's rim tint and saturation push can carry a channel above
+    // alpha at soft edges, which hosts show as bright fringes.
+    fragColor = safePM(fragColor);
 }
 )GLSL";
 

@@ -41,8 +41,19 @@ protected:
     }
 };
 
-// The effect reports where it samples: (fxUV, fxUV0).
-constexpr const char* kCoordinateEffect = "void fxMainQar() { fragColor = vec4(fxUV, fxUV0); }";
+// The effect reports where it samples, (fxUV, fxUV0), packed as a valid
+// premultiplied colour (rgb in 0.4..0.8 below alpha in 0.75..1) so that the
+// wrapper's output guard passes it unchanged; Coordinates() unpacks it.
+constexpr const char* kCoordinateEffect =
+    "void fxMainQar() { fragColor = vec4(fxUV, fxUV0) * 0.25 + vec4(0.5, 0.5, 0.5, 0.75); }";
+
+std::vector<float> Coordinates(std::vector<float> px)
+{
+    static const float kOffset[4] = {0.5f, 0.5f, 0.5f, 0.75f};
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = (px[i] - kOffset[i % 4]) * 4.0f;
+    return px;
+}
 
 // i_uv of pixel (x, y) of a w x h target: the texel centre scaled by maxUV.
 float IuvX(int x, int w, float maxU) { return (static_cast<float>(x) + 0.5f) / static_cast<float>(w) * maxU; }
@@ -76,9 +87,9 @@ TEST_P(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacem
             const bool fromField = pre > 0.5f;
             OwnedImage phys(8, 8, CpuImage(8, 8, 0.0f, 0.0f, fromField ? 0.05f : c.dx, fromField ? 0.05f : c.dy).rgba);
             OwnedImage low(8, 8, CpuImage(8, 8, fromField ? c.dx : 0.05f, fromField ? c.dy : 0.05f, 0.0f, 1.0f).rgba);
-            const std::vector<float> px =
+            const std::vector<float> px = Coordinates(
                 Evaluate(fragment, kW, kH, {{"physField", &phys.image}, {"inertiaField", &low.image}},
-                         {{"maxUV", kMaxU, kMaxV}, {"Inertia", c.inertia}, {"fxInertiaPre", pre}});
+                         {{"maxUV", kMaxU, kMaxV}, {"Inertia", c.inertia}, {"fxInertiaPre", pre}}));
             ASSERT_EQ(px.size(), static_cast<size_t>(kW * kH * 4)) << c.what;
             for (int y = 0; y < kH; ++y) {
                 for (int x = 0; x < kW; ++x) {
@@ -97,8 +108,8 @@ TEST_P(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacem
     // With the section switched off, even a large displacement does nothing.
     OwnedImage phys(8, 8, CpuImage(8, 8, 0.0f, 0.0f, 0.1f, 0.1f).rgba);
     const std::vector<float> off =
-        Evaluate(Wrapped(kCoordinateEffect, WrapperSwitches{false, false, false}), kW, kH,
-                 {{"physField", &phys.image}}, {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.0f}});
+        Coordinates(Evaluate(Wrapped(kCoordinateEffect, WrapperSwitches{false, false, false}), kW, kH,
+                             {{"physField", &phys.image}}, {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.0f}}));
     ASSERT_EQ(off.size(), static_cast<size_t>(kW * kH * 4));
     EXPECT_NEAR(off[0], IuvX(0, kW, kMaxU), 1e-6f);
     EXPECT_NEAR(off[1], IuvY(0, kH, kMaxV), 1e-6f);
@@ -131,8 +142,9 @@ TEST_P(MainWrapperTest, InlineLowPassAgreesWithThePrecomputedInertiaField)
 
     const std::string fragment = Wrapped(kCoordinateEffect, WrapperSwitches{true, false, false});
     auto draw = [&](float pre) {
-        return Evaluate(fragment, kOutW, kOutH, {{"physField", &phys.image}, {"inertiaField", &low.image}},
-                        {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.5f}, {"fxInertiaPre", pre}});
+        return Coordinates(Evaluate(fragment, kOutW, kOutH,
+                                    {{"physField", &phys.image}, {"inertiaField", &low.image}},
+                                    {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.5f}, {"fxInertiaPre", pre}}));
     };
     const std::vector<float> inlinePass = draw(0.0f);
     const std::vector<float> fromField = draw(1.0f);
@@ -199,6 +211,66 @@ TEST_P(MainWrapperTest, StudioReliefFollowsStudio3D)
             change = std::max(change, std::fabs(px[i] - plain[i % 4]));
         }
         EXPECT_GT(change, 0.02f) << "Studio_3D " << studio << " should light the effect";
+    }
+}
+
+// A saturated red at soft coverage over a body whose wide blur crosses the
+// rim tube's contour: the tube's bright tint and the relief's saturation push
+// carry the red channel above alpha. The wrapper's last step makes the output
+// valid premultiplied again, and changes nothing else.
+TEST_P(MainWrapperTest, StudioReliefEndsInValidPremultipliedColour)
+{
+    constexpr int kW = 48, kH = 12;
+    constexpr int kFieldW = 32, kFieldH = 8;
+    std::vector<float> fieldTexels;
+    for (int y = 0; y < kFieldH; ++y)
+        for (int x = 0; x < kFieldW; ++x) {
+            const float b = 0.2f + 0.75f * (x + 0.5f) / kFieldW;
+            fieldTexels.insert(fieldTexels.end(), {1.0f, b, b, 0.3f + 0.02f * y});
+        }
+    OwnedImage field(kFieldW, kFieldH, fieldTexels);
+    OwnedImage phys(8, 8, CpuImage(8, 8, 0.0f, 0.0f, 0.0f, 0.0f).rgba);
+    OwnedImage input(8, 8, CpuImage(8, 8, 0.6f, 0.024f, 0.0f, 0.6f).rgba);
+    const char* const kColour = "vec4(0.6, 0.024, 0.0, 0.6)";
+    auto run = [&](const std::string& fragment, float studio) {
+        return Evaluate(fragment, kW, kH,
+                        {{"maskField", &field.image}, {"physField", &phys.image}, {"inputTexture", &input.image}},
+                        {{"fieldTexel", 1.0f / kFieldW, 1.0f / kFieldH}, {"Studio_3D", studio}, {"uS", studio}});
+    };
+
+    for (float studio : {0.5f, 1.0f}) {
+        const std::vector<float> relief =
+            run(Probe(std::string("uniform float uS; vec4 probe(vec2 uv) { return make3DPM(") + kColour +
+                      ", uv, uS * 0.9, uS * 0.6, uS * 0.7); }"),
+                studio);
+        const std::vector<float> out =
+            run(Wrapped(std::string("void fxMainQar() { fragColor = ") + kColour + "; }",
+                        WrapperSwitches{false, true, false}),
+                studio);
+        ASSERT_EQ(relief.size(), static_cast<size_t>(kW * kH * 4));
+        ASSERT_EQ(out.size(), relief.size());
+
+        float above = 0.0f;
+        for (size_t i = 0; i < relief.size(); i += 4) {
+            for (int ch = 0; ch < 3; ++ch)
+                above = std::max(above, relief[i + ch] - relief[i + 3]);
+        }
+        EXPECT_GT(above, 0.05f) << "Studio_3D " << studio << ": the relief alone should exceed alpha here";
+
+        for (size_t i = 0; i < out.size(); i += 4) {
+            const float* o = &out[i];
+            const float a = std::clamp(relief[i + 3], 0.0f, 1.0f);
+            const int x = static_cast<int>(i / 4) % kW, y = static_cast<int>(i / 4) / kW;
+            ASSERT_TRUE(std::isfinite(o[0]) && std::isfinite(o[1]) && std::isfinite(o[2]) && std::isfinite(o[3]));
+            EXPECT_NEAR(o[3], a, 1e-6f) << "Studio_3D " << studio << " at " << x << ", " << y;
+            for (int ch = 0; ch < 3; ++ch) {
+                EXPECT_GE(o[ch], 0.0f) << "Studio_3D " << studio << " at " << x << ", " << y;
+                EXPECT_LE(o[ch], o[3]) << "Studio_3D " << studio << " at " << x << ", " << y << ", channel " << ch;
+                // Where the relief was valid already, its colour passes unchanged.
+                EXPECT_NEAR(o[ch], std::min(std::clamp(relief[i + ch], 0.0f, 1.0f), a), 1e-6f)
+                    << "Studio_3D " << studio << " at " << x << ", " << y << ", channel " << ch;
+            }
+        }
     }
 }
 
