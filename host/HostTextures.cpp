@@ -216,7 +216,12 @@ void HostFramebuffer::Clear(float r, float g, float b, float a) const
         glEnable(GL_SCISSOR_TEST);
 }
 
-bool HostFramebuffer::ReadRgba8(RgbaImage* out) const
+namespace {
+
+// The whole framebuffer into image (RgbaImage or FloatImage), RGBA rows from
+// the bottom.
+template <typename Image>
+bool ReadWhole(GLuint framebuffer, int width, int height, GLenum type, Image* out)
 {
     if (!framebuffer || !out)
         return false;
@@ -225,21 +230,20 @@ bool HostFramebuffer::ReadRgba8(RgbaImage* out) const
     out->pixels.resize(static_cast<size_t>(width) * height * 4);
     FramebufferScope scope(GL_READ_FRAMEBUFFER, framebuffer);
     PackAlignmentScope alignment;
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out->pixels.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, type, out->pixels.data());
     return true;
+}
+
+} // namespace
+
+bool HostFramebuffer::ReadRgba8(RgbaImage* out) const
+{
+    return ReadWhole(framebuffer, width, height, GL_UNSIGNED_BYTE, out);
 }
 
 bool HostFramebuffer::ReadFloat(FloatImage* out) const
 {
-    if (!framebuffer || !out)
-        return false;
-    out->width = width;
-    out->height = height;
-    out->pixels.resize(static_cast<size_t>(width) * height * 4);
-    FramebufferScope scope(GL_READ_FRAMEBUFFER, framebuffer);
-    PackAlignmentScope alignment;
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, out->pixels.data());
-    return true;
+    return ReadWhole(framebuffer, width, height, GL_FLOAT, out);
 }
 
 RgbaImage MakeSolidImage(int width, int height, const std::uint8_t rgba[4])

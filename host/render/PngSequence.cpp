@@ -43,6 +43,16 @@ long long LastNumber(const std::string& name)
     return std::stoll(digits);
 }
 
+// The paths ordered by their frame number (then by path), moved into files.
+void TakeInNumberOrder(std::vector<std::pair<long long, std::string>>& found, std::vector<std::string>* files)
+{
+    std::sort(found.begin(), found.end());
+    files->clear();
+    for (auto& f : found) {
+        files->push_back(std::move(f.second));
+    }
+}
+
 } // namespace
 
 bool ParseSequencePattern(const std::string& text, SequencePattern* pattern)
@@ -122,11 +132,7 @@ bool ListSequence(const SequencePattern& pattern, std::vector<std::string>* file
         *error = "no file of the sequence '" + (fs::path(pattern.folder) / (pattern.prefix + (pattern.digits ? std::string(static_cast<std::size_t>(pattern.digits), '#') : std::string("#")) + pattern.suffix)).string() + "' exists";
         return false;
     }
-    std::sort(found.begin(), found.end());
-    files->clear();
-    for (auto& f : found) {
-        files->push_back(std::move(f.second));
-    }
+    TakeInNumberOrder(found, files);
     return true;
 }
 
@@ -148,11 +154,7 @@ bool ListPngFolder(const std::string& folder, std::vector<std::string>* files, s
         *error = "the folder '" + folder + "' holds no PNG files";
         return false;
     }
-    std::sort(found.begin(), found.end());
-    files->clear();
-    for (auto& f : found) {
-        files->push_back(std::move(f.second));
-    }
+    TakeInNumberOrder(found, files);
     return true;
 }
 
