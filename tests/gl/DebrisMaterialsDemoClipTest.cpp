@@ -8,6 +8,7 @@
 #include "platform/GlLoader.h"
 
 #include "support/PassHarness.h"
+#include "support/SetParam.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,7 @@
 
 namespace {
 
-void SetParam(ffglqs::Plugin& effect, const char* name, float value)
-{
-    const auto& params = effect.Params();
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        if (params[i]->GetName() == name) {
-            effect.SetParameterValue(static_cast<FFUInt32>(i), value);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no parameter " << name;
-}
+using qgtest::SetParam;
 
 // The demo clip's frame at a time, rows bottom to top as GL stores them.
 ffglhost::RgbaImage DemoFrame(double seconds, int width, int height)

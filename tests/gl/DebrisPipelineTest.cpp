@@ -7,6 +7,7 @@
 
 #include "support/DirectFrame.h"
 #include "support/PluginFixture.h"
+#include "support/SetParam.h"
 #include "support/SharedGlContext.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +25,7 @@ public:
     using fx::FXBase::ReplaceDebrisText;
 };
 
-void SetParam(ffglqs::Plugin& effect, const char* name, float value)
-{
-    const auto& params = effect.Params();
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        if (params[i]->GetName() == name) {
-            effect.SetParameterValue(static_cast<FFUInt32>(i), value);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no parameter " << name;
-}
+using qgtest::SetParam;
 
 constexpr float kSparks = 9.0f;
 constexpr int kWidth = 96, kHeight = 54;

@@ -8,6 +8,7 @@
 #include "support/AllocationCounter.h"
 #include "support/DirectFrame.h"
 #include "support/LiveGlObjects.h"
+#include "support/SetParam.h"
 #include "support/SharedGlContext.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,7 @@ public:
     using fx::FXBase::ReplacePassText;
 };
 
-void SetParam(ffglqs::Plugin& effect, const char* name, float value)
-{
-    const auto& params = effect.Params();
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        if (params[i]->GetName() == name) {
-            effect.SetParameterValue(static_cast<FFUInt32>(i), value);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no parameter " << name;
-}
+using qgtest::SetParam;
 
 const unsigned char kGrey[4] = {100, 120, 140, 255};
 const unsigned char kClear[4] = {0, 0, 0, 0};
