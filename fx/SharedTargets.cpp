@@ -8,12 +8,25 @@
 namespace fx {
 namespace {
 
-// Made on first use and never freed: instances may be torn down during
-// process exit, after static destructors have run.
+// Made by the first entry and freed with the last, never by a static
+// destructor: instances may be torn down during process exit, after static
+// destructors have run, and a library unloaded with no instance left holds
+// nothing on the heap.
+std::vector<SharedTarget*>* gRegistry = nullptr;
+
 std::vector<SharedTarget*>& Registry()
 {
-    static auto* registry = new std::vector<SharedTarget*>();
-    return *registry;
+    if (gRegistry == nullptr)
+        gRegistry = new std::vector<SharedTarget*>();
+    return *gRegistry;
+}
+
+void FreeRegistryWhenEmpty()
+{
+    if (gRegistry != nullptr && gRegistry->empty()) {
+        delete gRegistry;
+        gRegistry = nullptr;
+    }
 }
 
 bool Matches(const SharedTarget& entry, void* context, std::int32_t w, std::int32_t h)
@@ -35,11 +48,13 @@ bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h)
     if (context == nullptr)
         return false; // no GL to make anything with
 
-    for (SharedTarget* entry : Registry()) {
-        if (Matches(*entry, context, w, h)) {
-            ++entry->referenceCount;
-            handle = entry;
-            return true;
+    if (gRegistry != nullptr) {
+        for (SharedTarget* entry : *gRegistry) {
+            if (Matches(*entry, context, w, h)) {
+                ++entry->referenceCount;
+                handle = entry;
+                return true;
+            }
         }
     }
 
@@ -68,10 +83,12 @@ void Release(SharedTarget*& handle)
     if (--entry->referenceCount > 0)
         return;
 
-    auto& registry = Registry();
-    auto found = std::find(registry.begin(), registry.end(), entry);
-    if (found != registry.end())
-        registry.erase(found);
+    if (gRegistry != nullptr) {
+        auto found = std::find(gRegistry->begin(), gRegistry->end(), entry);
+        if (found != gRegistry->end())
+            gRegistry->erase(found);
+        FreeRegistryWhenEmpty();
+    }
     // GL names mean something only in their own context: deleting them from
     // another one would delete whatever that context has under those names.
     // Away from home they are left to die with their context.
@@ -82,7 +99,7 @@ void Release(SharedTarget*& handle)
 
 std::size_t EntryCount()
 {
-    return Registry().size();
+    return gRegistry != nullptr ? gRegistry->size() : 0;
 }
 
 } // namespace SharedTargets
