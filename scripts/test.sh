@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux suites (unit, GL on Mesa llvmpipe, renderer),
-# then the Windows DLL's interface check and its run under Wine.
+# the same suites again under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer with a short fuzzer run of the host interface, then the
+# Windows DLL's interface check and its run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build
 ctest --test-dir build --output-on-failure
+bash scripts/test-sanitized.sh
 bash scripts/test-windows.sh
