@@ -156,7 +156,9 @@ FFGLTextureStruct* CallSequence::BuildTextureRecord()
     const FFGLTextureStruct& real = host_.InputRecord();
     FFGLTextureStruct record = real;
     const std::uint8_t handle = in_.U8() % 8;
-    if (handle == 5) {
+    if (handle == 4) {
+        record.Handle = host_.DeletedTextureName();
+    } else if (handle == 5) {
         record.Handle = 0;
     } else if (handle == 6) {
         record.Handle = FuzzGlHost::kNeverMadeName;

@@ -53,6 +53,10 @@ bool FuzzGlHost::Create(std::string* error)
         !framebuffer_.Create(kFramebufferSize, kFramebufferSize, error)) {
         return false;
     }
+    glGenTextures(1, &deletedTexture_);
+    glBindTexture(GL_TEXTURE_2D, deletedTexture_);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &deletedTexture_);
     if (!oddState_.Create()) {
         *error = "the host's own GL objects could not be made";
         return false;

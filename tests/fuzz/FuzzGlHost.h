@@ -42,6 +42,9 @@ public:
     GLuint Framebuffer() const { return framebuffer_.framebuffer; }
     // A name no GL object of this context has.
     static constexpr GLuint kNeverMadeName = 0x00BADF00u;
+    // A texture name the host made and deleted again (the driver may hand it
+    // out anew, to the plugin's own textures among others).
+    GLuint DeletedTextureName() const { return deletedTexture_; }
 
 private:
     std::unique_ptr<ffglhost::HeadlessGlContext> context_;
@@ -49,6 +52,7 @@ private:
     ffglhost::HostFramebuffer framebuffer_;
     qgtest::OddHostState oddState_;
     ffglhost::GlStateSnapshot remembered_;
+    GLuint deletedTexture_ = 0;
 };
 
 } // namespace qgfuzz
