@@ -23,7 +23,6 @@ constexpr float kWater = 5.0f;
 constexpr float kSandDust = 10.0f;
 
 constexpr int kCaptureW = 128, kCaptureH = 72;
-constexpr float kAspect = 128.0f / 72.0f;
 
 using Channels = std::array<float, 4>;
 

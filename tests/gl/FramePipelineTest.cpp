@@ -36,7 +36,6 @@ public:
 using qgtest::SetParam;
 
 const unsigned char kGrey[4] = {100, 120, 140, 255};
-const unsigned char kClear[4] = {0, 0, 0, 0};
 const unsigned char kWhite[4] = {255, 255, 255, 255};
 
 class FramePipelineTest : public qgtest::GlTest {
