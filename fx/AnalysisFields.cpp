@@ -36,10 +36,11 @@ float Retention(float perFrameAt60, float frameStep)
     return static_cast<float>(std::pow(static_cast<double>(perFrameAt60), static_cast<double>(60.0f * frameStep)));
 }
 
-// Motion_Decay as a retention factor; 1.0 would keep a trace for ever.
+// Motion_Decay as a retention factor; 1.0 would keep a trace for ever, and
+// NaN (which std::max and std::min pass through) counts as 0.
 float Decay(float decaySetting, float frameStep)
 {
-    const float d = std::min(std::max(decaySetting, 0.0f), 0.999f);
+    const float d = decaySetting > 0.0f ? std::min(decaySetting, 0.999f) : 0.0f;
     return Retention(d, frameStep);
 }
 
@@ -196,7 +197,7 @@ void AnalysisFields::RunInputSmoothing(const FieldFrame& frame, PassPrograms& pr
 void AnalysisFields::RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
                                       const ffglqs::ScreenQuad& quad)
 {
-    const float sens = ParamValue(params, "Motion_Sens", 0.6f);
+    const float sens = ParamInRange(params, "Motion_Sens", 0.6f, 0.0f, 1.0f);
     const float decay = Decay(ParamValue(params, "Motion_Decay", 0.92f), frameStep_);
     // Both histories must hold real frames before the reveal blends.
     const float warm = revealWarm_.count < 1 && inputSmoothingWarm_.count < 1 ? 1.0f : 0.0f;
@@ -256,7 +257,7 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     report_.maskSmoothingAmin = maskAmin;
 
     if (switches.motionField) {
-        const float sens = ParamValue(params, "Motion_Sens", 0.5f);
+        const float sens = ParamInRange(params, "Motion_Sens", 0.5f, 0.0f, 1.0f);
         const float decay = Decay(ParamValue(params, "Motion_Decay", 0.9f), frameStep_);
         const float warm = motionWarm_.Warm();
         DrawPass(motionPair_.Next(), frame.host, programs[Pass::Motion], quad,
@@ -276,7 +277,9 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     frameStep_ = FrameStep(lastHostTime_, frame.hostTime);
     lastHostTime_ = frame.hostTime;
 
-    const float inertia = ParamValue(params, "Inertia", 1.0f);
+    // Scales the spring's drive: a NaN or infinite one would fill the
+    // physics pair with NaN for good.
+    const float inertia = ParamInRange(params, "Inertia", 1.0f, 0.0f, 2.0f);
     const float physicsWarm = physicsWarm_.Warm();
     // Both stages read the previous frame's pair; neither sees the other's output.
     for (int stage = 0; stage < 2; ++stage) {

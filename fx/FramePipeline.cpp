@@ -52,7 +52,8 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     if (ParamValue(*this, "Scope", 1.0f) < 0.5f) {
         f.maskMode = 2.0f;
     }
-    f.lumaKey = ParamValue(*this, "Luma_Key", 0.12f);
+    // The key's edges are lumaKey +- 0.04: an infinite one has none.
+    f.lumaKey = ParamInRange(*this, "Luma_Key", 0.12f, 0.0f, 1.0f);
 
     glGetIntegerv(GL_VIEWPORT, f.viewport);
     // The host may read from another framebuffer than it draws into; both
@@ -135,8 +136,10 @@ void FXBase::RunDebris(const FieldFrame& f)
     d.amount = ParamValue(*this, "Debris", 0.0f);
     d.material = ParamValue(*this, "Material", 0.0f);
     d.defaultRow = defaultDebrisMaterial_;
-    d.inertia = ParamValue(*this, "Inertia", 1.0f);
-    d.collide = ParamValue(*this, "Collide", 1.0f);
+    d.inertia = ParamInRange(*this, "Inertia", 1.0f, 0.0f, 2.0f);
+    // Scales every bounce and push out of the body; an infinite one throws
+    // pieces to infinity and NaN.
+    d.collide = ParamInRange(*this, "Collide", 1.0f, 0.0f, 1.0f);
     d.ground = ParamValue(*this, "Ground", 1.0f);
     d.host = f.host;
     for (int i = 0; i < 4; ++i) {

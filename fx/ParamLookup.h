@@ -4,12 +4,23 @@
 
 #include "plugin/Plugin.h"
 
+#include <algorithm>
+
 namespace fx {
 
 inline float ParamValue(const ffglqs::Plugin& plugin, const char* name, float fallback)
 {
     const auto param = plugin.FindParam(name);
     return param ? param->GetValue() : fallback;
+}
+
+// For values that reach a divisor, a smoothing base or frame-to-frame state:
+// hosts may send any float, so NaN counts as lo and anything else is held
+// within lo..hi (the parameter's range), like the shaders' fxInRange.
+inline float ParamInRange(const ffglqs::Plugin& plugin, const char* name, float fallback, float lo, float hi)
+{
+    const float v = ParamValue(plugin, name, fallback);
+    return v > lo ? std::min(v, hi) : lo;
 }
 
 } // namespace fx

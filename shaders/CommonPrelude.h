@@ -203,6 +203,11 @@ float fbm3(vec3 p) {
 
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
+// A parameter as the program may use it: hosts can send any float, so NaN
+// counts as lo and everything else is held within lo..hi, its range. The
+// framework's C++ reads the same parameters by the same rule.
+float fxInRange(float v, float lo, float hi) { return isnan(v) ? lo : clamp(v, lo, hi); }
+
 // Straight colour of a premultiplied one; black where coverage is negligible.
 vec3 _straight(vec4 c) { return c.a > 1e-4 ? c.rgb / c.a : vec3(0.0); }
 
@@ -222,7 +227,8 @@ float maskAt(vec2 p) {
     if (Scope < 0.5) return 1.0;
     int m = int(Mask_Source + 0.5);
     if (m == 1) {
-        return smoothstep(Luma_Key - 0.04, Luma_Key + 0.04, luma(_straight(c))) * step(1e-4, c.a);
+        float key = fxInRange(Luma_Key, 0.0, 1.0);
+        return smoothstep(key - 0.04, key + 0.04, luma(_straight(c))) * step(1e-4, c.a);
     }
     if (m == 2) return 1.0;
     return c.a;

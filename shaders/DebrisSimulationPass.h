@@ -229,6 +229,18 @@ void main()
         }
     }
 
+    // A piece whose state is no longer a number dies and its slot starts
+    // empty: nothing non-finite is kept from frame to frame.
+    vec4 n0 = vec4(pos, vel);
+    vec4 n1 = vec4(life, grav, ang, spin);
+    vec4 n2 = vec4(size, phase, spawned, lifeScale);
+    vec4 n3 = vec4(z, zSpeed, tilt, tiltSpeed);
+    if (any(isnan(n0)) || any(isnan(n1)) || any(isnan(n2)) || any(isnan(n3)) || any(isinf(n0)) ||
+        any(isinf(n1)) || any(isinf(n2)) || any(isinf(n3))) {
+        pos = vel = vec2(0.0);
+        life = grav = ang = spin = size = phase = spawned = lifeScale = z = zSpeed = tilt = tiltSpeed = 0.0;
+    }
+
     if (stage < 0.5) {
         fragColor = vec4(pos, vel);
     } else if (stage < 1.5) {

@@ -101,8 +101,10 @@ vec2 vor(vec2 q) {
 vec4 finish(vec3 col, float alpha, vec2 uv) {
     vec4 o = srcPM(uv);
     vec3 inp = o.a > 1e-4 ? o.rgb / o.a : vec3(0.0);
-    vec3 c = mix(inp, clamp(vol3D(clamp(col, 0.0, 1.0), uv, Volume_3D), 0.0, 1.0), Mix);
-    float aa = mix(o.a, clamp(alpha, 0.0, 1.0), Mix);
+    float volume = fxInRange(Volume_3D, 0.0, 1.0);
+    float amount = fxInRange(Mix, 0.0, 1.0);
+    vec3 c = mix(inp, clamp(vol3D(clamp(col, 0.0, 1.0), uv, volume), 0.0, 1.0), amount);
+    float aa = mix(o.a, clamp(alpha, 0.0, 1.0), amount);
     return safePM(vec4(c * aa, aa));
 }
 
@@ -112,17 +114,24 @@ vec4 finish(vec3 col, float alpha, vec2 uv) {
 // the colour at its centre as a soft dot with a halo cut at the cell border.
 void main() {
     SETUP
-    float cs = Dot_Size / 1080.0;
+    // Every setting within its range (NaN as its minimum): the cell size
+    // divides, and a NaN anywhere would blank the picture.
+    float dotSize = fxInRange(Dot_Size, 3.0, 40.0);
+    float gap = fxInRange(Gap, 0.0, 1.0);
+    float glow = fxInRange(Glow, 0.0, 1.0);
+    float hue = fxInRange(Hue, 0.0, 1.0);
+    float tint = fxInRange(Tint, 0.0, 1.0);
+    float cs = dotSize / 1080.0;
     vec2 ctr = (floor(P / cs) + 0.5) * cs;
     float r = length((P - ctr) / cs);
 
     vec4 c4 = srcPM(toUV(ctr));
     vec3 cc = c4.a > 1e-4 ? c4.rgb / c4.a : vec3(0.0);
-    cc = mix(cc, luma(cc) * hueRGB(Hue, 0.8) * 1.4, Tint);
+    cc = mix(cc, luma(cc) * hueRGB(hue, 0.8) * 1.4, tint);
 
-    float rr = 0.5 - Gap * 0.35;
+    float rr = 0.5 - gap * 0.35;
     float d = 1.0 - smoothstep(rr - 0.08, rr, r);
-    float halo = exp(-5.0 * r) * Glow;
+    float halo = exp(-5.0 * r) * glow;
 
     float lum = luma(cc);
     vec3 col = cc * (d + halo) * 1.6 + vec3(0.9, 0.95, 1.0) * d * lum * lum * 0.6;

@@ -5,7 +5,9 @@
 // `fxMainQar`) at a displaced coordinate, lays relief and motion reveal
 // over its colour and ends with the output guard. The sections are switched
 // by FX_GENERIC_INERTIA, FX_MAKE_3D and FX_MOTION_REVEAL, each defined as 1
-// or 0 ahead of this text.
+// or 0 ahead of this text. An effect text that draws numbers for inspection
+// rather than a picture defines FX_RAW_OUTPUT to keep them unclamped; no
+// effect shown to a host does.
 
 namespace shaders {
 
@@ -22,9 +24,12 @@ void main() {
     vec2 uv0 = i_uv / maxUV;
     fxUV = i_uv;
     fxUV0 = i_uv;
+    // Inertia, Studio_3D and Motion are used within their ranges, NaN as 0:
+    // a host may send any float.
 
 #if FX_GENERIC_INERTIA
-    if (Inertia > 0.0) {
+    float fxInertia = fxInRange(Inertia, 0.0, 2.0);
+    if (fxInertia > 0.0) {
         vec2 Dm;
         if (fxInertiaPre > 0.5) {
             Dm = texture(inertiaField, clamp(uv0, 0.0, 1.0)).rg;
@@ -45,28 +50,32 @@ void main() {
         if (dl > 0.02) Dm *= 0.02 / dl;
         // A body at rest shows no micro-jitter.
         Dm *= smoothstep(0.0015, 0.005, dl);
-        fxUV = i_uv - Dm * Inertia * maxUV;
+        fxUV = i_uv - Dm * fxInertia * maxUV;
     }
 #endif
 
     fxMainQar();
 
 #if FX_MAKE_3D
-    if (Studio_3D > 0.001) {
-        fragColor = make3DPM(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7);
+    float fxStudio = fxInRange(Studio_3D, 0.0, 1.0);
+    if (fxStudio > 0.001) {
+        fragColor = make3DPM(fragColor, uv0, fxStudio * 0.9, fxStudio * 0.6, fxStudio * 0.7);
     }
 #endif
 
 #if FX_MOTION_REVEAL
-    if (Motion_Mode > 0.5 && Motion > 0.001) {
+    float fxMotion = fxInRange(Motion, 0.0, 1.0);
+    if (Motion_Mode > 0.5 && fxMotion > 0.001) {
         float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
-        fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, Motion));
+        fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, fxMotion));
     }
 #endif
 
+#ifndef FX_RAW_OUTPUT
     // The relief's rim tint and saturation push can carry a channel above
     // alpha at soft edges, which hosts show as bright fringes.
     fragColor = safePM(fragColor);
+#endif
 }
 )GLSL";
 

@@ -16,6 +16,7 @@ namespace {
 // mention of inertia keeps the inertia displacement out of the picture.
 const char* const kEchoText = R"GLSL(
 // no inertia: the echoes are shown where they are
+#define FX_RAW_OUTPUT
 void main() {
     vec2 uv = i_uv / maxUV;
     int col = int(uv.x * 8.0);

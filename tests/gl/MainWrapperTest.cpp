@@ -41,19 +41,10 @@ protected:
     }
 };
 
-// The effect reports where it samples, (fxUV, fxUV0), packed as a valid
-// premultiplied colour (rgb in 0.4..0.8 below alpha in 0.75..1) so that the
-// wrapper's output guard passes it unchanged; Coordinates() unpacks it.
+// The effect reports where it samples: (fxUV, fxUV0), numbers rather than
+// a colour, so the output guard stays out.
 constexpr const char* kCoordinateEffect =
-    "void fxMainQar() { fragColor = vec4(fxUV, fxUV0) * 0.25 + vec4(0.5, 0.5, 0.5, 0.75); }";
-
-std::vector<float> Coordinates(std::vector<float> px)
-{
-    static const float kOffset[4] = {0.5f, 0.5f, 0.5f, 0.75f};
-    for (size_t i = 0; i < px.size(); ++i)
-        px[i] = (px[i] - kOffset[i % 4]) * 4.0f;
-    return px;
-}
+    "#define FX_RAW_OUTPUT\nvoid fxMainQar() { fragColor = vec4(fxUV, fxUV0); }";
 
 // i_uv of pixel (x, y) of a w x h target: the texel centre scaled by maxUV.
 float IuvX(int x, int w, float maxU) { return (static_cast<float>(x) + 0.5f) / static_cast<float>(w) * maxU; }
@@ -87,9 +78,9 @@ TEST_P(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacem
             const bool fromField = pre > 0.5f;
             OwnedImage phys(8, 8, CpuImage(8, 8, 0.0f, 0.0f, fromField ? 0.05f : c.dx, fromField ? 0.05f : c.dy).rgba);
             OwnedImage low(8, 8, CpuImage(8, 8, fromField ? c.dx : 0.05f, fromField ? c.dy : 0.05f, 0.0f, 1.0f).rgba);
-            const std::vector<float> px = Coordinates(
+            const std::vector<float> px =
                 Evaluate(fragment, kW, kH, {{"physField", &phys.image}, {"inertiaField", &low.image}},
-                         {{"maxUV", kMaxU, kMaxV}, {"Inertia", c.inertia}, {"fxInertiaPre", pre}}));
+                         {{"maxUV", kMaxU, kMaxV}, {"Inertia", c.inertia}, {"fxInertiaPre", pre}});
             ASSERT_EQ(px.size(), static_cast<size_t>(kW * kH * 4)) << c.what;
             for (int y = 0; y < kH; ++y) {
                 for (int x = 0; x < kW; ++x) {
@@ -108,8 +99,8 @@ TEST_P(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacem
     // With the section switched off, even a large displacement does nothing.
     OwnedImage phys(8, 8, CpuImage(8, 8, 0.0f, 0.0f, 0.1f, 0.1f).rgba);
     const std::vector<float> off =
-        Coordinates(Evaluate(Wrapped(kCoordinateEffect, WrapperSwitches{false, false, false}), kW, kH,
-                             {{"physField", &phys.image}}, {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.0f}}));
+        Evaluate(Wrapped(kCoordinateEffect, WrapperSwitches{false, false, false}), kW, kH,
+                 {{"physField", &phys.image}}, {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.0f}});
     ASSERT_EQ(off.size(), static_cast<size_t>(kW * kH * 4));
     EXPECT_NEAR(off[0], IuvX(0, kW, kMaxU), 1e-6f);
     EXPECT_NEAR(off[1], IuvY(0, kH, kMaxV), 1e-6f);
@@ -142,9 +133,8 @@ TEST_P(MainWrapperTest, InlineLowPassAgreesWithThePrecomputedInertiaField)
 
     const std::string fragment = Wrapped(kCoordinateEffect, WrapperSwitches{true, false, false});
     auto draw = [&](float pre) {
-        return Coordinates(Evaluate(fragment, kOutW, kOutH,
-                                    {{"physField", &phys.image}, {"inertiaField", &low.image}},
-                                    {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.5f}, {"fxInertiaPre", pre}}));
+        return Evaluate(fragment, kOutW, kOutH, {{"physField", &phys.image}, {"inertiaField", &low.image}},
+                        {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.5f}, {"fxInertiaPre", pre}});
     };
     const std::vector<float> inlinePass = draw(0.0f);
     const std::vector<float> fromField = draw(1.0f);

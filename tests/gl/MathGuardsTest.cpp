@@ -19,7 +19,8 @@ class MathGuards : public qgtest::PassTest {};
 
 std::string EffectWriting(const char* expression)
 {
-    return std::string("uniform float u;\nvoid main() {\n    fragColor = ") + expression + ";\n}\n";
+    return std::string("#define FX_RAW_OUTPUT\nuniform float u;\nvoid main() {\n    fragColor = ") + expression +
+           ";\n}\n";
 }
 
 // The effect's fragColor at one pixel, or nothing when the program fails.

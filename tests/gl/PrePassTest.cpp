@@ -19,6 +19,7 @@ namespace {
 // preTexel and from the texture itself, in the upper half.
 const char* const kPreText = R"GLSL(
 // no inertia
+#define FX_RAW_OUTPUT
 vec4 fxPre(vec2 uv) {
     int q = int(uv.x * 4.0);
     float inf = uintBitsToFloat(0x7f800000u);

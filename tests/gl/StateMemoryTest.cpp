@@ -21,6 +21,7 @@ namespace {
 // state texel in the lower half and stateDt and 1 / stateTexel in the upper.
 const char* const kStateText = R"GLSL(
 // no inertia
+#define FX_RAW_OUTPUT
 vec4 fxPre(vec2 uv) { return vec4(uv, 0.5, 1.0); }
 vec4 fxState(vec2 uv) {
     vec4 prev = stateCell(uv);
