@@ -2,19 +2,27 @@
 // parameter's range. Through the binary interface, on every output path
 // (direct, scaled, input smoothing, studio relief, motion reveal, the luma
 // key, debris with each material), every parameter is set to such values
-// alone and all together while a keyed performer sprints. The frames are drawn into a float
-// host framebuffer, so nothing is hidden by 8-bit storage: every output
-// value must be finite and valid premultiplied, 0 <= rgb <= a <= 1 (within
-// 1e-6 for the bilinear upscale of the scaled path; exact elsewhere), and
-// every float texture the instance keeps from frame to frame must stay
-// finite, so a hostile value cannot poison later frames.
+// alone and all together while a keyed performer sprints. The frames are
+// drawn into a float host framebuffer, so nothing is hidden by 8-bit
+// storage: every output value must be finite and valid premultiplied,
+// 0 <= rgb <= a <= 1 (within 1e-6, room for the bilinear upscale of the
+// scaled path), and every float texture the instance keeps from frame to
+// frame must stay finite, so a hostile value cannot poison later frames. The
+// parameter getter must answer what was sent and the display at most 15
+// printable characters.
 #include "host/HostTextures.h"
 #include "host/PluginHost.h"
 
+#include "shaders/CommonPrelude.h"
+#include "shaders/KaloGlimmet.h"
+#include "shaders/MainWrapper.h"
+#include "support/AssembledEffect.h"
 #include "support/DemoClipFrame.h"
 #include "support/FloatTarget.h"
 #include "support/FloatTextureScan.h"
+#include "support/PassHarness.h"
 #include "support/PluginFixture.h"
+#include "support/PreludeHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -364,5 +372,112 @@ TEST_F(HostileValuesTest, DebrisWithEveryMaterialStaysFiniteAndPremultiplied)
     }
 }
 
-} // namespace
+// The dot-screen program as the plugin assembles it, every wrapper section
+// compiled: a setting the host sends as NaN, an infinity or +-1e30 draws
+// exactly what the nearer end of its range draws (NaN counts as the
+// minimum), rather than a blank or undefined picture.
+class HostileSettingsTest : public qgtest::PassTest {
+protected:
+    static constexpr int kW = 48, kH = 24;
 
+    struct Settings {
+        // 13-pixel cells do not put every pixel on a cell centre here.
+        float values[10] = {13.0f, 0.3f, 0.5f, 0.7f, 0.4f, 0.6f, 0.8f, 1.0f, 0.7f, 1.0f};
+    };
+    static constexpr const char* kNames[10] = {"Dot_Size", "Gap",       "Glow",   "Hue",    "Tint",
+                                               "Volume_3D", "Mix", "Inertia", "Motion", "Studio_3D"};
+    static constexpr float kLow[10] = {3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    static constexpr float kHigh[10] = {40.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 1.0f, 1.0f};
+
+    void SetUp() override
+    {
+        qgtest::PassTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const fx::AssemblyInputs inputs{{true, true, true}, shaders::kCommonPrelude, shaders::kKaloGlimmetShader,
+                                        shaders::kMainWrapper};
+        ASSERT_TRUE(program_.Compile(qgtest::AssembledEffectFragment(inputs, qgtest::kDotScreenParameterNames)));
+        // A soft-edged picture of varied colour; a body whose wide blur
+        // slopes across the rim's contour; a displacement the inertia
+        // section passes on; half-faded motion.
+        std::vector<float> picture, field;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const float a = std::clamp(1.5f - std::fabs(x - kW * 0.5f) / (kW * 0.25f), 0.0f, 1.0f);
+                picture.insert(picture.end(), {a * (x % 7) / 6.0f, a * (y % 5) / 4.0f, a * 0.5f, a});
+            }
+        }
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const float b = 0.2f + 0.75f * (x + 0.5f) / 16.0f;
+                field.insert(field.end(), {1.0f, b, b, 0.3f + 0.05f * y});
+            }
+        }
+        input_.image.Create(kW, kH, picture);
+        field_.image.Create(16, 8, field);
+        phys_.image.Create(8, 8, qgtest::CpuImage(8, 8, 0.2f, -0.1f, 0.01f, -0.004f).rgba);
+        reveal_.image.Create(8, 8, qgtest::CpuImage(8, 8, 0.3f, 0.0f, 0.0f, 1.0f).rgba);
+        target_.image.Create(kW, kH);
+    }
+
+    void TearDown() override
+    {
+        program_.Release();
+        qgtest::PassTest::TearDown();
+    }
+
+    std::vector<float> Draw(const Settings& s)
+    {
+        const float* v = s.values;
+        program_.Draw(target_.image,
+                      {{"inputTexture", &input_.image}, {"maskField", &field_.image}, {"physField", &phys_.image},
+                       {"revealField", &reveal_.image}},
+                      {{"maxUV", 1.0f, 1.0f}, {"fieldTexel", 1.0f / 16, 1.0f / 8}, {"time", 1.25f},
+                       {"Motion_Mode", 1.0f}, {"fxInertiaPre", 0.0f}, {kNames[0], v[0]}, {kNames[1], v[1]},
+                       {kNames[2], v[2]}, {kNames[3], v[3]}, {kNames[4], v[4]}, {kNames[5], v[5]},
+                       {kNames[6], v[6]}, {kNames[7], v[7]}, {kNames[8], v[8]}, {kNames[9], v[9]}});
+        return target_.image.Read();
+    }
+
+    qgtest::PreludeProgram program_;
+    qgtest::OwnedImage input_, field_, phys_, reveal_, target_;
+};
+
+TEST_F(HostileSettingsTest, NonFiniteAndHugeSettingsDrawAsTheEndOfTheirRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* label;
+        float value;
+        bool high;
+    } hostile[] = {{"NaN", std::numeric_limits<float>::quiet_NaN(), false},
+                   {"-Inf", -inf, false},
+                   {"-1e30", -1e30f, false},
+                   {"+Inf", inf, true},
+                   {"1e30", 1e30f, true}};
+    for (int k = 0; k < 10; ++k) {
+        Settings low, high;
+        low.values[k] = kLow[k];
+        high.values[k] = kHigh[k];
+        const std::vector<float> ends[2] = {Draw(low), Draw(high)};
+        ASSERT_EQ(ends[0].size(), static_cast<size_t>(kW * kH * 4));
+        EXPECT_NE(ends[0], Draw(Settings{})) << kNames[k] << " should change the picture here";
+        for (const auto& h : hostile) {
+            Settings settings;
+            settings.values[k] = h.value;
+            const std::vector<float> out = Draw(settings);
+            const std::vector<float>& expected = ends[h.high ? 1 : 0];
+            ASSERT_EQ(out.size(), expected.size());
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                if (out[i] != expected[i] && differ++ == 0)
+                    first = i;
+            }
+            EXPECT_EQ(differ, 0u) << kNames[k] << " = " << h.label << " should draw as " << kNames[k] << " = "
+                                  << (h.high ? kHigh[k] : kLow[k]) << "; first difference at value " << first
+                                  << ": " << out[first] << " vs " << expected[first];
+        }
+    }
+}
+
+} // namespace
