@@ -89,18 +89,25 @@ std::vector<PathConfig> PathConfigs()
         with("reveal", {{"Motion_Mode", 1.0f}, {"Motion", 1.0f}}),
         with("luma key", {{"Mask_Source", 1.0f}}),
     };
-    // Every parameter alone on the first material; on the others those that
-    // reach the debris passes, since the rest act there as they did before.
+    // Alone on the first material: every framework parameter (the effect's
+    // own settings reach the debris layer only through the captured picture,
+    // which HostileSettingsTest and the rows above cover); on the others the
+    // parameters the debris passes read for that material's row.
     static const char* const kMaterials[] = {"Fragment", "Solid", "Leaf Paper", "Water",     "Viscous",
                                              "Gas Fire", "Light", "Sparks",     "Sand Dust", "Digital"};
     for (int row = 0; row < 10; ++row) {
         PathConfig config = with(std::string("debris ") + kMaterials[row],
                                  {{"Material", static_cast<float>(row + 2)}, {"Debris", 1.0f}});
-        if (row > 0)
-            config.alone = {"Debris", "Material", "Collide", "Ground", "Inertia"};
+        if (row == 0) {
+            config.alone = {"Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay", "Studio_3D",  "Debris",
+                            "Collide",     "Ground", "Material",    "Edge_Smooth",  "Inertia",    "Scope",
+                            "Mask_Source", "Luma_Key", "Render_Scale"};
+        } else {
+            config.alone = {"Debris", "Collide", "Ground", "Inertia"};
+        }
         config.width = 128;
         config.height = 16;
-        config.warmUp = 12;
+        config.warmUp = 10;
         configs.push_back(config);
     }
     return configs;

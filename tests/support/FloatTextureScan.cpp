@@ -53,6 +53,14 @@ std::set<GLuint> LiveTextureNames()
 
 std::string NonFiniteTexels(const std::set<GLuint>& names, const std::set<GLuint>& ignore)
 {
+    std::string report;
+    // The scan uses the error flag to skip names of other texture kinds, so a
+    // pending error from the code under test is reported, not swallowed.
+    if (const GLenum pending = glGetError(); pending != GL_NO_ERROR) {
+        char line[64];
+        std::snprintf(line, sizeof line, "GL error 0x%04x was pending\n", pending);
+        report += line;
+    }
     GLint previousTexture = 0, previousPackBuffer = 0, previousAlignment = 4;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPackBuffer);
@@ -60,7 +68,6 @@ std::string NonFiniteTexels(const std::set<GLuint>& names, const std::set<GLuint
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
 
-    std::string report;
     std::vector<float> texels;
     for (GLuint name : names) {
         if (ignore.count(name))

@@ -17,8 +17,9 @@ std::set<GLuint> LiveTextureNames();
 
 // Checks every float texture (16- or 32-bit float formats) among names whose
 // name is not in ignore. "" when all their texels are finite; otherwise one
-// line per texture with the count and the first bad texel. The texture
-// binding of the active unit and the pixel pack state are left as found.
+// line per texture with the count and the first bad texel, and a line for a
+// GL error left pending before the scan. The texture binding of the active
+// unit and the pixel pack state are left as found.
 std::string NonFiniteTexels(const std::set<GLuint>& names, const std::set<GLuint>& ignore);
 
 } // namespace qgtest
