@@ -24,8 +24,8 @@ mkdir -p "$findings"
 
 export MESA_GL_VERSION_OVERRIDE=4.1 MESA_GLSL_VERSION_OVERRIDE=410 LIBGL_ALWAYS_SOFTWARE=1 EGL_PLATFORM=surfaceless
 echo "== fuzzing plugMain for ${seconds} s"
-# A slow input (a frame on a software driver) is not a finding; one that takes
-# a minute is.
+# 512 bytes hold the longest call sequence an input plays. A slow input (a
+# frame on a software driver) is not a finding; one that takes a minute is.
 "$qg_sanitize_build/qg-fuzz-plugmain" \
-  -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
+  -max_total_time="$seconds" -max_len=512 -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
   -artifact_prefix="$findings/" "$corpus"
