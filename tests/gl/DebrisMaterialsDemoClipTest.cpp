@@ -4,9 +4,9 @@
 #include "debris/DebrisLayer.h"
 #include "effects/Kalo_Glimmet.h"
 #include "host/HostTextures.h"
-#include "host/render/DemoClip.h"
 #include "platform/GlLoader.h"
 
+#include "support/DemoClipFrame.h"
 #include "support/PassHarness.h"
 #include "support/SetParam.h"
 
@@ -18,23 +18,6 @@
 namespace {
 
 using qgtest::SetParam;
-
-// The demo clip's frame at a time, rows bottom to top as GL stores them.
-ffglhost::RgbaImage DemoFrame(double seconds, int width, int height)
-{
-    ffglrender::Picture picture;
-    picture.Resize(width, height);
-    ffglrender::DemoClip::Draw(seconds, &picture);
-    ffglhost::RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(picture.pixels.size());
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = picture.Row(height - 1 - y);
-        std::copy(row, row + width * 4, image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
-    }
-    return image;
-}
 
 int AliveCount(const debris::DebrisLayer& layer)
 {
@@ -60,7 +43,7 @@ TEST_F(DebrisMaterialsDemoClipTest, EveryMaterialDrawsValidPremultipliedColour)
                                  "Gas Fire", "Light", "Sparks",     "Sand Dust", "Digital"};
     std::string error;
     ffglhost::InputTexture input;
-    ASSERT_TRUE(input.Create(DemoFrame(0.0, width, height), &error)) << error;
+    ASSERT_TRUE(input.Create(qgtest::DemoClipFrame(0.0, width, height), &error)) << error;
     qgtest::PassImage host;
     ASSERT_TRUE(host.Create(width, height));
 
@@ -77,7 +60,7 @@ TEST_F(DebrisMaterialsDemoClipTest, EveryMaterialDrawsValidPremultipliedColour)
         // The performer sprints from about 2.4 s into the loop.
         for (int frame = 0; frame < 16; ++frame) {
             const double t = 2.4 + frame / 30.0;
-            ASSERT_TRUE(input.Update(DemoFrame(t, width, height)));
+            ASSERT_TRUE(input.Update(qgtest::DemoClipFrame(t, width, height)));
             effect.SetHostTime(t);
             FFGLTextureStruct record = input.record;
             FFGLTextureStruct* records[1] = {&record};
