@@ -164,6 +164,9 @@ void AnalysisFields::RunStab(const ffglqs::Plugin& params, const FieldSwitches& 
                 !revealPair_.member[1].Create(size.width, size.height, GL_RGBA8)) {
                 revealPair_.Release();
             }
+            // The pass reads the trail before its warm-up ends: it starts empty.
+            ClearTarget(revealPair_.member[0]);
+            ClearTarget(revealPair_.member[1]);
         }
         reveal = revealPair_.member[0].Exists() && revealPair_.member[1].Exists();
     }

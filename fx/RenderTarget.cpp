@@ -2,6 +2,9 @@
 
 #include "fx/FramebufferBindingScope.h"
 
+#include <cstdlib>
+#include <limits>
+
 namespace fx {
 namespace {
 
@@ -51,6 +54,23 @@ private:
     GLuint unpackBuffer_ = 0;
 };
 
+// FX_POISON_TARGETS, a debugging aid read at every creation (set-up work):
+// new targets start as NaN (float formats) or as half-covered magenta, which
+// is not a premultiplied colour (8-bit), instead of undefined memory. A pass
+// that reads a target before its first write then shows in the picture.
+bool PoisonNewTargets()
+{
+    return std::getenv("FX_POISON_TARGETS") != nullptr;
+}
+
+void Poison(GLenum format)
+{
+    const GLfloat nan = std::numeric_limits<GLfloat>::quiet_NaN();
+    const GLfloat loudFloat[4] = {nan, nan, nan, nan};
+    const GLfloat loudByte[4] = {1.0f, 0.0f, 1.0f, 0.5f};
+    glClearBufferfv(GL_COLOR, 0, format == GL_RGBA8 ? loudByte : loudFloat);
+}
+
 } // namespace
 
 bool RenderTarget::Create(std::int32_t w, std::int32_t h, GLenum format)
@@ -91,6 +111,9 @@ bool RenderTarget::Create(std::int32_t w, std::int32_t h, GLenum format)
         FramebufferBindingScope bind(framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture, 0);
         status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status == GL_FRAMEBUFFER_COMPLETE && PoisonNewTargets()) {
+            Poison(format);
+        }
     }
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         Release();

@@ -1,6 +1,7 @@
 #include "plugin/Plugin.h"
 
 #include "platform/SteadyClock.h"
+#include "plugin/FrameRenderState.h"
 #include "plugin/GlScopes.h"
 #include "plugin/QuickStartShaders.h"
 
@@ -125,7 +126,9 @@ float Plugin::ParameterValue(FFUInt32 index)
 FFResult Plugin::DrawFrame(const ProcessOpenGLStruct& frame)
 {
     AdvanceClock();
-    // Unbinds also when a step below throws.
+    // The host's blending, culling, scissor... stay out of every pass, and
+    // are back when the frame returns, also when a step below throws.
+    FrameRenderStateScope renderState;
     ScopedProgramBinding boundProgram(program_.Name());
     SendDefaultUniforms(program_);
     SendParamUniforms(program_);

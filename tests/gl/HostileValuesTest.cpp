@@ -234,10 +234,6 @@ protected:
         ASSERT_TRUE(input_.Update(PerformerFrame(frame_, target_.width, target_.height)));
         target_.Clear(0.0f, 0.0f, 0.0f, 0.0f);
         odd_.Apply(target_.framebuffer, target_.width, target_.height);
-        // The host's scissor box would also clip the plugin's offscreen
-        // passes, which are wider than the viewport, so most of the fields
-        // and the debris pieces would never be computed.
-        glDisable(GL_SCISSOR_TEST);
         host_->SetTime(instance, 1.0 + frame_ / 60.0);
         ++frame_;
         if (!host_->Process(instance, &input_.record, target_.framebuffer).Succeeded()) {
