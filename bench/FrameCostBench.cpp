@@ -1,6 +1,10 @@
-// Milliseconds per frame of the built plugin at three output sizes: at its
-// defaults, with every framework feature on, and beside them the host's own
-// plain copy of the input at the same size. A program, not a test.
+// Milliseconds per frame of the built plugin at 1080p and 2160p: at its
+// defaults, with every framework feature on and with debris, and beside them
+// the bare one-pass dot shader (the effect's dot grid alone, drawn by this
+// program) and the host's own plain copy of the input, with the ratios of the
+// plugin's frames to the bare dot shader. Then a run that turns Studio_3D on
+// and off every 10 frames for 200 frames at 1080p, for the worst frame
+// against the median: the cost of a program switch. A program, not a test.
 //
 //   qg-bench [frames per row, default 3] [plugin path]
 #include "host/GlContext.h"
@@ -9,6 +13,7 @@
 #include "host/PluginHost.h"
 #include "host/PluginLibrary.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +108,152 @@ double CopyFrameMs(Size size, int frames, const ffglhost::InputTexture& input, c
     return total / frames;
 }
 
+// The dot grid alone, one pass, as the effect draws it at its defaults: one
+// fetch of the input per fragment and the dot's shape. The floor of what the
+// look can cost.
+const char* const kBareDotVertex = R"GLSL(#version 410 core
+layout(location = 0) in vec4 vPosition;
+layout(location = 1) in vec2 vUV;
+uniform vec2 maxUV;
+out vec2 i_uv;
+void main() { gl_Position = vPosition; i_uv = vUV * maxUV; }
+)GLSL";
+
+const char* const kBareDotFragment = R"GLSL(#version 410 core
+in vec2 i_uv;
+out vec4 fragColor;
+uniform sampler2D inputTexture;
+uniform vec2 maxUV;
+uniform vec2 resolution;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 hueRGB(float h, float sat) {
+    vec3 p = abs(fract(h + vec3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);
+    return mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), sat);
+}
+void main() {
+    float aspect = resolution.x / resolution.y;
+    vec2 uv = i_uv / maxUV;
+    vec2 P = vec2(uv.x * aspect, uv.y);
+    float cs = 9.0 / 1080.0;
+    vec2 ctr = (floor(P / cs) + 0.5) * cs;
+    float r = length((P - ctr) / cs);
+    vec4 c4 = texture(inputTexture, clamp(vec2(ctr.x / aspect, ctr.y), 0.0, 1.0) * maxUV);
+    vec3 cc = c4.a > 1e-4 ? c4.rgb / c4.a : vec3(0.0);
+    cc = mix(cc, luma(cc) * hueRGB(0.7, 0.8) * 1.4, 0.4);
+    float rr = 0.5 - 0.3 * 0.35;
+    float d = 1.0 - smoothstep(rr - 0.08, rr, r);
+    float halo = exp(-5.0 * r) * 0.5;
+    float lum = luma(cc);
+    vec3 col = clamp(cc * (d + halo) * 1.6 + vec3(0.9, 0.95, 1.0) * d * lum * lum * 0.6, 0.0, 1.0);
+    float alpha = c4.a * clamp(d + halo, 0.0, 1.0);
+    fragColor = vec4(min(col * alpha, vec3(alpha)), alpha);
+}
+)GLSL";
+
+GLuint CompileBareDot()
+{
+    GLuint program = glCreateProgram();
+    for (const auto& [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, kBareDotVertex},
+                                     {GL_FRAGMENT_SHADER, kBareDotFragment}}) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// The bare dot shader over the whole framebuffer, ms per frame.
+double BareDotFrameMs(GLuint program, Size size, int frames, const ffglhost::InputTexture& input,
+                      const ffglhost::HostFramebuffer& target)
+{
+    // Two triangles over the viewport: (u, v, x, y, z) per vertex.
+    const float quad[] = {0, 1, -1, 1, 0, 1, 1, 1, 1, 0, 0, 0, -1, -1, 0,
+                          0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, 0, 1, -1, 0};
+    GLuint vertexArray = 0, buffer = 0;
+    glGenVertexArrays(1, &vertexArray);
+    glGenBuffers(1, &buffer);
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, nullptr);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "inputTexture"), 0);
+    glUniform2f(glGetUniformLocation(program, "maxUV"),
+                static_cast<float>(input.record.Width) / static_cast<float>(input.record.HardwareWidth),
+                static_cast<float>(input.record.Height) / static_cast<float>(input.record.HardwareHeight));
+    glUniform2f(glGetUniformLocation(program, "resolution"), static_cast<float>(size.width),
+                static_cast<float>(size.height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, input.name);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, size.width, size.height);
+    double total = 0.0;
+    for (int frame = -1; frame < frames; ++frame) {
+        const Clock::time_point start = Clock::now();
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        Finish();
+        if (frame >= 0)
+            total += Milliseconds(start);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    glDeleteVertexArrays(1, &vertexArray);
+    return total / frames;
+}
+
+// Studio_3D on and off every 10 frames, 200 frames: the worst frame against
+// the median. The first switch to a setting has no program of its own yet.
+void StudioToggleRun(const ffglhost::PluginHost& host, Size size, const ffglhost::InputTexture& input,
+                     const ffglhost::HostFramebuffer& target)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, size.width, size.height);
+    const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
+    const ffglhost::PluginAnswer made = host.Instantiate(viewport);
+    if (made.Failed()) {
+        std::fprintf(stderr, "qg-bench: no instance for the Studio_3D run\n");
+        return;
+    }
+    void* instance = made.Pointer();
+    const FFUInt32 studio = static_cast<FFUInt32>(host.FindParameter("Studio_3D"));
+    std::vector<double> times;
+    for (int frame = 0; frame < 200; ++frame) {
+        if (frame % 10 == 0)
+            host.SetParameter(instance, studio, (frame / 10) % 2 == 1 ? 1.0f : 0.0f);
+        host.SetTime(instance, 1.0 + frame / 60.0);
+        const Clock::time_point start = Clock::now();
+        host.Process(instance, &input.record, target.framebuffer);
+        Finish();
+        times.push_back(Milliseconds(start));
+    }
+    host.Deinstantiate(instance);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double worst = sorted.back();
+    const auto worstAt = std::max_element(times.begin(), times.end()) - times.begin();
+    std::printf("Studio_3D on/off every 10 frames, 200 frames at %dx%d: median %.2f ms, worst %.2f ms (frame %ld), "
+                "worst/median %.2f\n",
+                size.width, size.height, median, worst, static_cast<long>(worstAt), worst / median);
+}
+
 // A premultiplied picture with a figure: an opaque disc on a translucent
 // gradient, so the mask, keys and relief have something to work on.
 ffglhost::RgbaImage FigurePicture(int width, int height, float shift = 0.0f)
@@ -147,9 +298,15 @@ int main(int argc, char** argv)
     ffglhost::PluginHost host(*library);
     host.Initialise();
 
+    const GLuint bareDot = CompileBareDot();
+    if (bareDot == 0) {
+        std::fprintf(stderr, "qg-bench: the bare dot shader does not compile\n");
+        return 1;
+    }
     std::printf("ms per frame, %d frames per row after one untimed frame (%s)\n", frames, path.c_str());
-    std::printf("%-11s %12s %14s %12s %12s\n", "size", "defaults", "all features", "debris", "host copy");
-    for (const Size size : {Size{1280, 720}, Size{1920, 1080}, Size{3840, 2160}}) {
+    std::printf("%-11s %10s %14s %10s %10s %10s | %14s %14s %10s\n", "size", "defaults", "all features", "debris",
+                "bare dot", "host copy", "defaults/dot", "all/dot", "debris/dot");
+    for (const Size size : {Size{1920, 1080}, Size{3840, 2160}}) {
         ffglhost::InputTexture input;
         ffglhost::InputTexture moved;
         ffglhost::HostFramebuffer target;
@@ -163,14 +320,19 @@ int main(int argc, char** argv)
         const double all = PluginFrameMs(host, size, kAllFeatures, frames, input, target);
         const double debris =
             PluginFrameMs(host, size, kDebrisOn, frames, input, target, &moved, kDebrisWarmUpFrames);
+        const double dot = BareDotFrameMs(bareDot, size, frames, input, target);
         const double copy = CopyFrameMs(size, frames, input, target);
         const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
-        std::printf("%-11s %12.2f %14.2f %12.2f %12.2f\n", label.c_str(), defaults, all, debris, copy);
+        std::printf("%-11s %10.2f %14.2f %10.2f %10.2f %10.2f | %14.2f %14.2f %10.2f\n", label.c_str(), defaults, all,
+                    debris, dot, copy, defaults / dot, all / dot, debris / dot);
         std::fflush(stdout);
+        if (size.width == 1920)
+            StudioToggleRun(host, size, input, target);
         input.Release();
         moved.Release();
         target.Release();
     }
+    glDeleteProgram(bareDot);
     host.Deinitialise();
     return 0;
 }

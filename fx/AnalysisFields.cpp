@@ -89,6 +89,12 @@ bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
     if (!RecreateCleared(physicsPair_.member[1], field) || !RecreateCleared(springPair_.member[1], field)) {
         return false;
     }
+    for (int i = 0; i < 2; ++i) {
+        physicsOutput_[i].Release();
+        if (!physicsOutput_[i].Create(physicsPair_.member[i], springPair_.member[i])) {
+            return false;
+        }
+    }
     physicsWarm_.Restart();
     lastHostTime_ = -1.0;
 
@@ -234,16 +240,20 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
                  p.SetFloat("maskMode", frame.maskMode);
                  p.SetFloat("lumaKey", frame.lumaKey);
              });
-    DrawPass(blurScratch_, frame.host, programs[Pass::FieldBlur], quad, {{0, maskTarget_.colourTexture, "src"}},
-             [&](ffglqs::ShaderProgram& p) {
-                 p.SetVec2("dir", 1.0f / fieldW, 0.0f);
-                 p.SetFloat("passIndex", 0.0f);
-             });
-    DrawPass(maskTarget_, frame.host, programs[Pass::FieldBlur], quad, {{0, blurScratch_.colourTexture, "src"}},
-             [&](ffglqs::ShaderProgram& p) {
-                 p.SetVec2("dir", 0.0f, 1.0f / fieldH);
-                 p.SetFloat("passIndex", 1.0f);
-             });
+    // The whole-frame mask is 1 everywhere, and so are its blurs, which the
+    // mask pass wrote itself.
+    if (frame.maskMode < 1.5f) {
+        DrawPass(blurScratch_, frame.host, programs[Pass::FieldBlur], quad, {{0, maskTarget_.colourTexture, "src"}},
+                 [&](ffglqs::ShaderProgram& p) {
+                     p.SetVec2("dir", 1.0f / fieldW, 0.0f);
+                     p.SetFloat("passIndex", 0.0f);
+                 });
+        DrawPass(maskTarget_, frame.host, programs[Pass::FieldBlur], quad, {{0, blurScratch_.colourTexture, "src"}},
+                 [&](ffglqs::ShaderProgram& p) {
+                     p.SetVec2("dir", 0.0f, 1.0f / fieldH);
+                     p.SetFloat("passIndex", 1.0f);
+                 });
+    }
 
     const float edgeSmooth = ParamValue(params, "Edge_Smooth", 0.8f);
     const float maskAmin = edgeSmooth > 0.001f ? 1.0f - Retention(EdgeRetention(edgeSmooth), frameStep_) : 1.0f;
@@ -259,7 +269,16 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     report_.maskSmoothingWarm = maskWarm;
     report_.maskSmoothingAmin = maskAmin;
 
-    if (switches.motionField) {
+    const bool motion = switches.motionField && frame.motionRead;
+    // A motion field that starts being read again starts as a new one: its
+    // history is stale.
+    if (motion && !motionActive_) {
+        ClearTarget(motionPair_.member[0]);
+        ClearTarget(motionPair_.member[1]);
+        motionWarm_.Restart();
+    }
+    motionActive_ = motion;
+    if (motion) {
         const float sens = ParamInRange(params, "Motion_Sens", 0.5f, 0.0f, 1.0f);
         const float decay = Decay(ParamValue(params, "Motion_Decay", 0.9f), frameStep_);
         const float warm = motionWarm_.Warm();
@@ -284,21 +303,16 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     // physics pair with NaN for good.
     const float inertia = ParamInRange(params, "Inertia", 1.0f, 0.0f, 2.0f);
     const float physicsWarm = physicsWarm_.Warm();
-    // Both stages read the previous frame's pair; neither sees the other's output.
-    for (int stage = 0; stage < 2; ++stage) {
-        RenderTarget& target = stage == 0 ? springPair_.Next() : physicsPair_.Next();
-        DrawPass(target, frame.host, programs[Pass::Physics], quad,
-                 {{0, maskPair_.Current().colourTexture, "fieldTex"},
-                  {1, physicsPair_.Current().colourTexture, "physTex"},
-                  {2, springPair_.Current().colourTexture, "physVTex"}},
-                 [&](ffglqs::ShaderProgram& p) {
-                     p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
-                     p.SetFloat("dt", frameStep_);
-                     p.SetFloat("warm", physicsWarm);
-                     p.SetFloat("inertia", inertia);
-                     p.SetFloat("stage", static_cast<float>(stage));
-                 });
-    }
+    DrawPass(physicsOutput_[physicsPair_.index ^ 1], frame.host, programs[Pass::Physics], quad,
+             {{0, maskPair_.Current().colourTexture, "fieldTex"},
+              {1, physicsPair_.Current().colourTexture, "physTex"},
+              {2, springPair_.Current().colourTexture, "physVTex"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
+                 p.SetFloat("dt", frameStep_);
+                 p.SetFloat("warm", physicsWarm);
+                 p.SetFloat("inertia", inertia);
+             });
     physicsPair_.Flip();
     springPair_.Flip();
     physicsWarm_.Step();
@@ -322,6 +336,8 @@ void AnalysisFields::Release()
     smoothedPair_.Release();
     maskPair_.Release();
     revealPair_.Release();
+    physicsOutput_[0].Release();
+    physicsOutput_[1].Release();
     physicsPair_.Release();
     springPair_.Release();
     inertiaTarget_.Release();
@@ -329,6 +345,7 @@ void AnalysisFields::Release()
     smoothedSize_ = Size2{};
     inputSmoothingActive_ = false;
     revealActive_ = false;
+    motionActive_ = false;
 }
 
 } // namespace fx

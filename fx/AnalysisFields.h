@@ -10,6 +10,7 @@
 #include "fx/PassPrograms.h"
 #include "fx/RenderTarget.h"
 #include "fx/TargetPair.h"
+#include "fx/TwoTargetFramebuffer.h"
 #include "plugin/Plugin.h"
 
 #include <cstdint>
@@ -42,6 +43,10 @@ struct FieldFrame {
     // 0, 1 ("Luma Key") or 2 (whole frame, "Full Frame" scope).
     float maskMode = 0.0f;
     float lumaKey = 0.12f;
+    // Something reads the motion field this frame (the effect program, effect
+    // memory or the debris layer); without a reader the motion pass is not
+    // drawn.
+    bool motionRead = true;
 };
 
 // The `warm` uniforms and choices of the last frame, for tests and tools.
@@ -98,9 +103,11 @@ private:
     RenderTarget blurScratch_;
     TargetPair maskPair_;
     TargetPair motionPair_;
-    // The physics and spring velocity pairs flip together on one index.
+    // The physics and spring velocity pairs flip together on one index; the
+    // physics pass draws into member i of both through physicsOutput_[i].
     TargetPair physicsPair_;
     TargetPair springPair_;
+    TwoTargetFramebuffer physicsOutput_[2];
     RenderTarget inertiaTarget_;
     TargetPair smoothedPair_;
     TargetPair revealPair_;
@@ -115,6 +122,7 @@ private:
     Size2 smoothedSize_;
     bool inputSmoothingActive_ = false;
     bool revealActive_ = false;
+    bool motionActive_ = false;
     double lastHostTime_ = -1.0;
     float frameStep_ = kDefaultFrameStep;
     GLuint workingInput_ = 0;

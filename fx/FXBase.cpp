@@ -79,6 +79,7 @@ void FXBase::SetupEffect(const char* shaderText, bool make3D, std::int32_t mater
 
     AssemblyInputs inputs;
     inputs.switches = AssemblySwitches{switches_.genericInertia, make3D, switches_.motionReveal};
+    variantSwitches_ = VariantSwitches{switches_.genericInertia, make3D, switches_.motionReveal};
     inputs.prelude = shaders::kCommonPrelude;
     inputs.effectText = text;
     inputs.mainWrapper = shaders::kMainWrapper;
@@ -131,11 +132,20 @@ FFResult FXBase::Init()
                     (echoCount_ <= 0 || passes_.Compile(Pass::InputCopy)) && passes_.Compile(Pass::Physics) &&
                     passes_.Compile(Pass::InputSmoothing) && passes_.Compile(Pass::MaskSmoothing) &&
                     (!switches_.genericInertia || passes_.Compile(Pass::InertiaLowPass));
+    // The compiler drops a sampler the program never reads.
+    motionReadByEffect_ = ok && (EffectProgram().Location("motionField") >= 0 || stateOn_ || preOn_);
+    // The variant for the settings the instance starts with is made now, so
+    // no frame waits for it; should it fail, the full program draws.
+    if (ok) {
+        variants_.SetTexts(VertexText(), BuildFragmentText(std::string()), FragmentBody());
+        variants_.Build(OffFeatures(*this, variantSwitches_));
+    }
     return ok ? ffgl::kSuccess : ffgl::kFailure;
 }
 
 void FXBase::Clean()
 {
+    variants_.Release();
     passes_.Release();
     stateProgram_.Release();
     preProgram_.Release();

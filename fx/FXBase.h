@@ -8,6 +8,7 @@
 #include "debris/DebrisLayer.h"
 #include "fx/AnalysisFields.h"
 #include "fx/EchoRing.h"
+#include "fx/EffectVariants.h"
 #include "fx/FrameSizes.h"
 #include "fx/FrameTiming.h"
 #include "fx/PassPrograms.h"
@@ -37,6 +38,8 @@ struct FrameReport {
     bool largeOutput = false;
     OutputPath path = OutputPath::None;
     float beatClock = 0.0f;
+    // The features the effect program drew without: 0 for the full program.
+    unsigned variant = 0;
 };
 
 class FXBase : public ffglqs::Effect {
@@ -79,6 +82,10 @@ public:
     const PrePass& Pre() const { return pre_; }
     const StateMemory& State() const { return state_; }
     const debris::DebrisLayer& Debris() const { return debris_; }
+    const EffectVariants& Variants() const { return variants_; }
+
+    // For tests and benchmarks: off, every frame draws with the full program.
+    void UseProgramVariants(bool on) { useVariants_ = on; }
 
 protected:
     // Calls an effect makes in its constructor before SetupEffect.
@@ -112,6 +119,8 @@ private:
     void AppendFrameworkParams(bool make3D, std::int32_t maskVariant);
 
     FFResult RenderFrame(const FFGLTextureStruct& input);
+    // The debris settings ask for the layer (whether or not it can run).
+    bool DebrisWanted() const;
     // Output path decision at the start of the main stage.
     OutputPath ChooseOutputPath(Size2 renderSize, float renderScale);
     void DrawEffect(const FieldFrame& frame, OutputPath path);
@@ -132,6 +141,11 @@ private:
 
     std::int32_t defaultDebrisMaterial_ = 0;
     FieldSwitches switches_;
+    VariantSwitches variantSwitches_;
+    EffectVariants variants_;
+    bool useVariants_ = true;
+    // Set at Init: the effect program or effect memory reads the motion field.
+    bool motionReadByEffect_ = true;
     bool stateOn_ = false;
 
     // Effect memory settings.

@@ -67,6 +67,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
                                 f.viewport[3]);
     f.renderSize = RenderSize(f.viewport[2], f.viewport[3], f.renderScale);
     f.largeOutput = IsLargeOutput(switches_.genericInertia, f.renderSize);
+    f.motionRead = motionReadByEffect_ || DebrisWanted();
 
     MarkStage(kStab);
     fields_.RunStab(*this, switches_, f, passes_, Quad());
@@ -148,11 +149,16 @@ void FXBase::RunDebris(const FieldFrame& f)
     debris_.Run(d, Quad());
 }
 
-OutputPath FXBase::ChooseOutputPath(Size2 renderSize, float renderScale)
+bool FXBase::DebrisWanted() const
 {
     const float debris = ParamValue(*this, "Debris", 0.0f);
     const long material = std::lround(ParamValue(*this, "Material", 0.0f));
-    if (material != 0 && debris > 0.001f && PrepareDebris(renderSize)) {
+    return material != 0 && debris > 0.001f;
+}
+
+OutputPath FXBase::ChooseOutputPath(Size2 renderSize, float renderScale)
+{
+    if (DebrisWanted() && PrepareDebris(renderSize)) {
         return OutputPath::Debris;
     }
     if (renderScale < 0.999f && passes_.CompileOnce(Pass::PlainCopy) &&
@@ -167,7 +173,10 @@ OutputPath FXBase::ChooseOutputPath(Size2 renderSize, float renderScale)
 void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
 {
     std::optional<FramebufferBindingScope> offscreen;
-    ffglqs::ShaderProgram& program = EffectProgram();
+    const unsigned off = OffFeatures(*this, variantSwitches_);
+    ffglqs::ShaderProgram* variant = useVariants_ ? variants_.ForFrame(off) : nullptr;
+    ffglqs::ShaderProgram& program = variant != nullptr ? *variant : EffectProgram();
+    report_.variant = variant != nullptr ? off : 0u;
     Size2 offscreenSize;
     if (path == OutputPath::Scaled) {
         offscreenSize = scaledSize_;
@@ -184,6 +193,11 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
     }
 
     ffglqs::ScopedProgramBinding boundProgram(program.Name());
+    if (variant != nullptr) {
+        // The driver sent these to the full program.
+        SendDefaultUniforms(program);
+        SendParamUniforms(program);
+    }
     ffglqs::ScopedTextureBinding boundInput(kInputUnit, fields_.WorkingInput());
     program.SetInt("inputTexture", kInputUnit);
     program.SetVec2("maxUV", f.maxU, f.maxV);

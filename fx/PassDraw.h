@@ -24,9 +24,10 @@ struct PassInput {
 
 inline constexpr std::size_t kMaxPassInputs = 8;
 
+// target is a RenderTarget or any record with framebuffer, width and height.
 // setUniforms(program) runs with the program bound, before the draw.
-template <class SetUniforms>
-void DrawPass(const RenderTarget& target, const FramebufferBindings& restore, ffglqs::ShaderProgram& program,
+template <class Target, class SetUniforms>
+void DrawPass(const Target& target, const FramebufferBindings& restore, ffglqs::ShaderProgram& program,
               const ffglqs::ScreenQuad& quad, std::initializer_list<PassInput> inputs, SetUniforms&& setUniforms)
 {
     FramebufferBindingScope boundTarget(target.framebuffer, restore);

@@ -4,6 +4,7 @@
 #include "plugin/ShaderErrorReport.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace ffglqs {
 
@@ -41,42 +42,101 @@ std::int64_t ShaderProgram::UniformLookupCount()
     return gUniformLookups.load();
 }
 
+bool DriverCompilesInParallel()
+{
+    static const bool parallel = [] {
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i) {
+            const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+            if (name != nullptr && (std::strcmp(name, "GL_KHR_parallel_shader_compile") == 0 ||
+                                    std::strcmp(name, "GL_ARB_parallel_shader_compile") == 0)) {
+                return true;
+            }
+        }
+        return false;
+    }();
+    return parallel;
+}
+
 bool ShaderProgram::Compile(const std::string& vertex, const std::string& geometry, const std::string& fragment)
+{
+    return BeginCompile(vertex, geometry, fragment) && FinishCompile(true) == CompileStatus::Ready;
+}
+
+bool ShaderProgram::BeginCompile(const std::string& vertex, const std::string& geometry, const std::string& fragment)
 {
     if (vertex.empty() || (fragment.empty() && varyings_.empty())) {
         return false;
     }
     Release();
 
-    void* const context = platform::CurrentGlContextKey();
     std::string key = ProgramCache::MakeKey(vertex, geometry, fragment, varyings_);
-    if (auto shared = ProgramCache::Acquire(context, key)) {
+    if (auto shared = ProgramCache::Acquire(platform::CurrentGlContextKey(), key)) {
         cacheEntry_ = std::move(shared);
         program_ = cacheEntry_->program;
-        locations_.clear();
         return true;
     }
-
-    bool ok = CompileStage(GL_VERTEX_SHADER, vertex, vertexShader_);
+    // Nothing is asked of the driver here, so a parallel compiler is not
+    // made to wait; Finish reads every status.
+    bool ok = SubmitStage(GL_VERTEX_SHADER, vertex, vertexShader_);
     if (ok && !geometry.empty()) {
-        ok = CompileStage(GL_GEOMETRY_SHADER, geometry, geometryShader_);
+        ok = SubmitStage(GL_GEOMETRY_SHADER, geometry, geometryShader_);
     }
     if (ok && !fragment.empty()) {
-        ok = CompileStage(GL_FRAGMENT_SHADER, fragment, fragmentShader_);
+        ok = SubmitStage(GL_FRAGMENT_SHADER, fragment, fragmentShader_);
     }
     if (ok) {
-        ok = Link();
+        SubmitLink();
+        ok = program_ != 0;
     }
     if (!ok) {
         Release();
+        failed_ = true;
         return false;
     }
-    DeleteStages();
-    cacheEntry_ = ProgramCache::Insert(context, std::move(key), program_);
+    pendingKey_ = std::move(key);
     return true;
 }
 
-bool ShaderProgram::CompileStage(GLenum stage, const std::string& text, GLuint& shader)
+ShaderProgram::CompileStatus ShaderProgram::Status() const
+{
+    if (failed_) {
+        return CompileStatus::Failed;
+    }
+    if (!pendingKey_.empty()) {
+        return CompileStatus::Pending;
+    }
+    return program_ != 0 ? CompileStatus::Ready : CompileStatus::None;
+}
+
+ShaderProgram::CompileStatus ShaderProgram::FinishCompile(bool wait)
+{
+    if (pendingKey_.empty()) {
+        return Status();
+    }
+    if (!wait && DriverCompilesInParallel()) {
+        GLint done = GL_FALSE;
+        glGetProgramiv(program_, GL_COMPLETION_STATUS_KHR, &done);
+        if (done != GL_TRUE) {
+            return CompileStatus::Pending;
+        }
+    }
+    const bool ok = StageCompiled(GL_VERTEX_SHADER, vertexShader_) &&
+                    StageCompiled(GL_GEOMETRY_SHADER, geometryShader_) &&
+                    StageCompiled(GL_FRAGMENT_SHADER, fragmentShader_) && Linked();
+    if (!ok) {
+        Release();
+        failed_ = true;
+        return CompileStatus::Failed;
+    }
+    DeleteStages();
+    cacheEntry_ = ProgramCache::Insert(platform::CurrentGlContextKey(), std::move(pendingKey_), program_);
+    pendingKey_.clear();
+    return CompileStatus::Ready;
+}
+
+bool ShaderProgram::SubmitStage(GLenum stage, const std::string& text, GLuint& shader)
 {
     shader = glCreateShader(stage);
     if (shader == 0) {
@@ -87,6 +147,15 @@ bool ShaderProgram::CompileStage(GLenum stage, const std::string& text, GLuint& 
     const GLint length = static_cast<GLint>(text.size());
     glShaderSource(shader, 1, &source, &length);
     glCompileShader(shader);
+    return true;
+}
+
+// A stage that was never made (no geometry text) counts as compiled.
+bool ShaderProgram::StageCompiled(GLenum stage, GLuint shader)
+{
+    if (shader == 0) {
+        return true;
+    }
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_TRUE) {
@@ -104,12 +173,12 @@ bool ShaderProgram::CompileStage(GLenum stage, const std::string& text, GLuint& 
     return false;
 }
 
-bool ShaderProgram::Link()
+void ShaderProgram::SubmitLink()
 {
     program_ = glCreateProgram();
     if (program_ == 0) {
         ReportShaderError(StagePrefix(GL_FRAGMENT_SHADER), "could not create the program object");
-        return false;
+        return;
     }
     for (GLuint shader : {vertexShader_, geometryShader_, fragmentShader_}) {
         if (shader != 0) {
@@ -126,6 +195,10 @@ bool ShaderProgram::Link()
                                     GL_INTERLEAVED_ATTRIBS);
     }
     glLinkProgram(program_);
+}
+
+bool ShaderProgram::Linked()
+{
     GLint status = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &status);
     if (status == GL_TRUE) {
@@ -162,6 +235,8 @@ void ShaderProgram::Release()
         program_ = 0;
     }
     locations_.clear();
+    pendingKey_.clear();
+    failed_ = false;
 }
 
 GLint ShaderProgram::Location(const char* name)

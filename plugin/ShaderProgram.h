@@ -30,6 +30,17 @@ public:
     bool Compile(const std::string& vertex, const std::string& geometry, const std::string& fragment);
     void Release();
 
+    enum class CompileStatus { None, Pending, Ready, Failed };
+
+    // Compile in two halves, so that a frame never waits for one: Begin hands
+    // the texts to the driver (false at once for empty texts; a program the
+    // cache holds is ready at once), Finish collects the result. Where the
+    // driver compiles in parallel, Finish(false) answers Pending until the
+    // driver is done; elsewhere, and with wait, it finishes the work itself.
+    bool BeginCompile(const std::string& vertex, const std::string& geometry, const std::string& fragment);
+    CompileStatus FinishCompile(bool wait);
+    CompileStatus Status() const;
+
     GLuint Name() const { return program_; }
 
     // -1 for a name the program does not use; remembered like any other answer.
@@ -46,8 +57,10 @@ public:
     static std::int64_t UniformLookupCount();
 
 private:
-    bool CompileStage(GLenum stage, const std::string& text, GLuint& shader);
-    bool Link();
+    bool SubmitStage(GLenum stage, const std::string& text, GLuint& shader);
+    bool StageCompiled(GLenum stage, GLuint shader);
+    void SubmitLink();
+    bool Linked();
     void DeleteStages();
 
     GLuint vertexShader_ = 0;
@@ -58,6 +71,14 @@ private:
     // Transparent comparison: a lookup by const char* builds no string.
     std::map<std::string, GLint, std::less<>> locations_;
     std::shared_ptr<ProgramCacheEntry> cacheEntry_;
+    // The cache key of a compile begun and not yet finished; empty otherwise.
+    std::string pendingKey_;
+    bool failed_ = false;
 };
+
+// The current context's driver compiles and links on threads of its own
+// (GL_KHR_parallel_shader_compile or GL_ARB_parallel_shader_compile). Asked
+// once per process.
+bool DriverCompilesInParallel();
 
 } // namespace ffglqs

@@ -97,14 +97,26 @@ vec2 vor(vec2 q) {
 }
 
 // Last step of every Kalo effect: volume lighting, mix with the input
-// picture, output guard.
+// picture, output guard. A program variant leaves out the volume lighting
+// when Volume_3D is off (FX_OFF_VOLUME; vol3D would return its colour) and
+// the input when Mix is 1 (FX_OFF_MIX_INPUT; it would weigh nothing).
 vec4 finish(vec3 col, float alpha, vec2 uv) {
+#ifdef FX_OFF_VOLUME
+    vec3 lit = clamp(col, 0.0, 1.0);
+#else
+    float volume = fxInRange(Volume_3D, 0.0, 1.0);
+    vec3 lit = clamp(vol3D(clamp(col, 0.0, 1.0), uv, volume), 0.0, 1.0);
+#endif
+#ifdef FX_OFF_MIX_INPUT
+    vec3 c = lit;
+    float aa = clamp(alpha, 0.0, 1.0);
+#else
     vec4 o = srcPM(uv);
     vec3 inp = o.a > 1e-4 ? o.rgb / o.a : vec3(0.0);
-    float volume = fxInRange(Volume_3D, 0.0, 1.0);
     float amount = fxInRange(Mix, 0.0, 1.0);
-    vec3 c = mix(inp, clamp(vol3D(clamp(col, 0.0, 1.0), uv, volume), 0.0, 1.0), amount);
+    vec3 c = mix(inp, lit, amount);
     float aa = mix(o.a, clamp(alpha, 0.0, 1.0), amount);
+#endif
     return safePM(vec4(c * aa, aa));
 }
 

@@ -5,7 +5,9 @@
 // `fxMainQar`) at a displaced coordinate, lays relief and motion reveal
 // over its colour and ends with the output guard. The sections are switched
 // by FX_GENERIC_INERTIA, FX_MAKE_3D and FX_MOTION_REVEAL, each defined as 1
-// or 0 ahead of this text. An effect text that draws numbers for inspection
+// or 0 ahead of this text; a program variant drops a section whose settings
+// leave it without effect by defining FX_OFF_INERTIA, FX_OFF_RELIEF or
+// FX_OFF_REVEAL. An effect text that draws numbers for inspection
 // rather than a picture defines FX_RAW_OUTPUT to keep them unclamped; no
 // effect shown to a host does.
 
@@ -27,7 +29,7 @@ void main() {
     // Inertia, Studio_3D and Motion are used within their ranges, NaN as 0:
     // a host may send any float.
 
-#if FX_GENERIC_INERTIA
+#if FX_GENERIC_INERTIA && !defined(FX_OFF_INERTIA)
     float fxInertia = fxInRange(Inertia, 0.0, 2.0);
     if (fxInertia > 0.0) {
         vec2 Dm;
@@ -56,14 +58,14 @@ void main() {
 
     fxMainQar();
 
-#if FX_MAKE_3D
+#if FX_MAKE_3D && !defined(FX_OFF_RELIEF)
     float fxStudio = fxInRange(Studio_3D, 0.0, 1.0);
     if (fxStudio > 0.001) {
         fragColor = make3DPM(fragColor, uv0, fxStudio * 0.9, fxStudio * 0.6, fxStudio * 0.7);
     }
 #endif
 
-#if FX_MOTION_REVEAL
+#if FX_MOTION_REVEAL && !defined(FX_OFF_REVEAL)
     float fxMotion = fxInRange(Motion, 0.0, 1.0);
     if (Motion_Mode > 0.5 && fxMotion > 0.001) {
         float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);

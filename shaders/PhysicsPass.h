@@ -2,13 +2,15 @@
 
 // Body velocity by regularised Lucas-Kanade flow of the soft mask, spread over
 // the body, and a damped spring displacement driven by the body's
-// acceleration. Drawn twice per frame from the same previous-frame inputs:
-// stage 0 writes the spring velocity texture, stage 1 the physics field.
+// acceleration. One draw per frame from the previous frame's pair writes both
+// outputs: the physics field (attachment 0) and the spring velocity texture
+// (attachment 1), so the flow window is evaluated once per texel.
 namespace shaders {
 
 inline constexpr const char* kPhysicsFS = R"GLSL(#version 410 core
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 fragColor;
+layout(location = 1) out vec4 springVelocity;
 
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
@@ -17,7 +19,6 @@ uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
-uniform float stage;
 
 // Stiffness of a 1.6 Hz spring; damping for a damping ratio of 0.35.
 const float kStiffness = 101.0;
@@ -91,11 +92,8 @@ void main()
     vec2 sv = Vp.rg + (-kStiffness * Pp.ba - kDamping * Vp.rg - 3.0 * inertia * acc) * h;
     vec2 d = clamp(Pp.ba + sv * h, -0.08, 0.08);
 
-    if (stage < 0.5) {
-        fragColor = vec4(sv * warm, F.g, F.a);
-    } else {
-        fragColor = vec4(vel, d * warm);
-    }
+    springVelocity = vec4(sv * warm, F.g, F.a);
+    fragColor = vec4(vel, d * warm);
 }
 )GLSL";
 

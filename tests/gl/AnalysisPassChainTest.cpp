@@ -81,6 +81,7 @@ protected:
             ASSERT_TRUE(motionPair[i].Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
             ASSERT_TRUE(physPair[i].Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
             ASSERT_TRUE(springPair[i].Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
+            ASSERT_TRUE(physOutputs[i].Create(physPair[i], springPair[i]));
         }
         ASSERT_TRUE(maskTarget.Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
         ASSERT_TRUE(blurScratch.Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
@@ -95,6 +96,7 @@ protected:
             image->Release();
         }
         for (int i = 0; i < 2; ++i) {
+            physOutputs[i].Release();
             for (qgtest::PassImage* image : {&smoothed[i], &revealPair[i], &maskPair[i], &motionPair[i], &physPair[i], &springPair[i]}) {
                 image->Release();
             }
@@ -126,11 +128,9 @@ protected:
         motion.Draw(motionPair[motionIndex ^ 1], {{"inputTexture", &working}, {"prevTex", &motionPair[motionIndex]}},
                     {{"maxUV", 1.0f, 1.0f}, {"fieldTexel", fieldTexelX, fieldTexelY}, {"sens", s.sens}, {"decay", s.decay}, {"warm", warm}});
         motionIndex ^= 1;
-        for (float stage : {0.0f, 1.0f}) {
-            const qgtest::PassImage& target = stage < 0.5f ? springPair[physIndex ^ 1] : physPair[physIndex ^ 1];
-            physics.Draw(target, {{"fieldTex", &maskPair[maskIndex]}, {"physTex", &physPair[physIndex]}, {"physVTex", &springPair[physIndex]}},
-                         {{"fieldTexel", fieldTexelX, fieldTexelY}, {"dt", s.dt}, {"warm", warm}, {"inertia", s.inertia}, {"stage", stage}});
-        }
+        physics.Draw(physOutputs[physIndex ^ 1].target,
+                     {{"fieldTex", &maskPair[maskIndex]}, {"physTex", &physPair[physIndex]}, {"physVTex", &springPair[physIndex]}},
+                     {{"fieldTexel", fieldTexelX, fieldTexelY}, {"dt", s.dt}, {"warm", warm}, {"inertia", s.inertia}});
         physIndex ^= 1;
         inertia.Draw(inertiaField, {{"physTex", &physPair[physIndex]}}, {{"aspYX", 0.5625f}});
         ++frame;
@@ -165,6 +165,7 @@ protected:
     qgtest::PassProgram inputSmoothing, reveal, maskField, blur, maskSmoothing, motion, physics, inertia;
     qgtest::PassImage input, maskTarget, blurScratch, inertiaField;
     qgtest::PassImage smoothed[2], revealPair[2], maskPair[2], motionPair[2], physPair[2], springPair[2];
+    qgtest::PassImagePair physOutputs[2];
     int smoothIndex = 0, revealIndex = 0, maskIndex = 0, motionIndex = 0, physIndex = 0;
     int frame = 0;
 };

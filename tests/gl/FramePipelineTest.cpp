@@ -114,8 +114,18 @@ TEST_F(FramePipelineTest, WarmUpsRestartAfterEveryAllocation)
         }
     };
     threeFrames("first frames, mask smoothing", &fx::FieldsReport::maskSmoothingWarm);
+    // The motion pass runs while something reads the motion field (here the
+    // debris layer), and restarts when a reader comes back.
+    SetParam(effect, "Material", 9.0f);
+    SetParam(effect, "Debris", 1.0f);
     effect.SetViewport(FFGLViewportStruct{0, 0, 100, 100});
     threeFrames("new aspect, motion", &fx::FieldsReport::motionWarm);
+    SetParam(effect, "Debris", 0.0f);
+    ASSERT_EQ(frame.Draw(effect), ffgl::kSuccess);
+    EXPECT_EQ(effect.Fields().Report().motionWarm, -1.0f) << "no reader, no motion pass";
+    SetParam(effect, "Debris", 1.0f);
+    threeFrames("a reader again, motion", &fx::FieldsReport::motionWarm);
+    SetParam(effect, "Material", 0.0f);
     effect.SetViewport(FFGLViewportStruct{0, 0, 48, 27});
     threeFrames("new aspect again, physics", &fx::FieldsReport::physicsWarm);
 

@@ -1,5 +1,5 @@
 // The physics pass driven frame after frame on small float fields, the way
-// the pipeline drives it: two stages from the same previous-frame pair, then
+// the pipeline drives it: one draw writes both outputs from the previous-frame pair, then
 // the pair flips. Each scenario is checked against a CPU model of the pass
 // (same bilinear sampling) and against the physics it is meant to show.
 #include "shaders/PhysicsPass.h"
@@ -163,15 +163,12 @@ protected:
         field.Upload(fieldImage.rgba);
         const int w = fieldImage.width;
         const int h = fieldImage.height;
-        for (float stage : {0.0f, 1.0f}) {
-            const qgtest::PassImage& target = stage < 0.5f ? physV[index ^ 1] : phys[index ^ 1];
-            program.Draw(target, {{"fieldTex", &field}, {"physTex", &phys[index]}, {"physVTex", &physV[index]}},
-                         {{"fieldTexel", 1.0f / w, 1.0f / h},
-                          {"dt", u.dt},
-                          {"warm", u.warm},
-                          {"inertia", u.inertia},
-                          {"stage", stage}});
-        }
+        // One draw writes the physics field and the spring velocity texture.
+        qgtest::PassImagePair outputs;
+        EXPECT_TRUE(outputs.Create(phys[index ^ 1], physV[index ^ 1]));
+        program.Draw(outputs.target, {{"fieldTex", &field}, {"physTex", &phys[index]}, {"physVTex", &physV[index]}},
+                     {{"fieldTexel", 1.0f / w, 1.0f / h}, {"dt", u.dt}, {"warm", u.warm}, {"inertia", u.inertia}});
+        outputs.Release();
         index ^= 1;
         model = PhysicsModel(fieldImage, model, u);
         return PhysicsFrame{qgtest::CpuImage(w, h, phys[index].Read()), qgtest::CpuImage(w, h, physV[index].Read())};

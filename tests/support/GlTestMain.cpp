@@ -1,5 +1,8 @@
 // Entry of the GL test binary. Mesa is pinned to exactly GL 4.1 / GLSL 4.10
 // unless the caller chose otherwise, so a run by hand behaves like ctest.
+// Effects driven directly run on the demo clock, like the plugin copies the
+// tests load: the host time given to a frame decides its picture, so two
+// instances given the same frames draw the same pictures.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +11,7 @@ int main(int argc, char** argv)
 {
     setenv("MESA_GL_VERSION_OVERRIDE", "4.1", 0);
     setenv("MESA_GLSL_VERSION_OVERRIDE", "410", 0);
+    setenv("FX_DEMO_CLOCK", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -89,6 +89,32 @@ void PassImage::Release()
     height = 0;
 }
 
+bool PassImagePair::Create(const PassImage& first, const PassImage& second)
+{
+    Release();
+    glGenFramebuffers(1, &target.framebuffer);
+    target.width = first.width;
+    target.height = first.height;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.texture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.texture, 0);
+    const GLenum outputs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, outputs);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return complete && first.width == second.width && first.height == second.height;
+}
+
+void PassImagePair::Release()
+{
+    if (target.framebuffer != 0) {
+        glDeleteFramebuffers(1, &target.framebuffer);
+    }
+    target = PassImage{};
+}
+
 std::vector<float> PassImage::Read() const
 {
     std::vector<float> out(static_cast<size_t>(width) * height * 4, 0.0f);

@@ -31,6 +31,16 @@ struct PassImage {
     std::vector<float> Read() const;
 };
 
+// A framebuffer drawing into two images at once (colour attachments 0 and 1)
+// for a program with two outputs; `target` is what Draw takes (its texture is
+// 0). It owns only the framebuffer.
+struct PassImagePair {
+    PassImage target;
+
+    bool Create(const PassImage& first, const PassImage& second);
+    void Release();
+};
+
 struct PassSampler {
     const char* name;
     const PassImage* image;

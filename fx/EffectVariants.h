@@ -1,0 +1,73 @@
+// Variants of the effect program with the features compiled out that this
+// frame's settings leave without effect. On a software rasteriser a switched
+// off feature behind a uniform branch costs as much as a switched on one, and
+// on a GPU the full program pays for it in registers.
+//
+// The full program, with every feature behind its uniform, draws every frame
+// for which no variant is ready; a variant is compiled in the background
+// where the driver offers parallel compilation, and otherwise at most once
+// per frame. A variant and the full program give the same picture.
+#pragma once
+
+#include "plugin/Plugin.h"
+#include "plugin/ShaderProgram.h"
+
+#include <string>
+
+namespace fx {
+
+// A set bit compiles the feature out: each define stands ahead of the
+// effect program's body.
+enum VariantFeature : unsigned {
+    kOffInertia = 1u << 0,  // FX_OFF_INERTIA: Inertia is 0
+    kOffRelief = 1u << 1,   // FX_OFF_RELIEF: Studio_3D is at most 0.001
+    kOffReveal = 1u << 2,   // FX_OFF_REVEAL: no motion reveal
+    kOffVolume = 1u << 3,   // FX_OFF_VOLUME: the effect's Volume_3D is at most 0.001
+    kOffMixInput = 1u << 4, // FX_OFF_MIX_INPUT: the effect's Mix is 1, the input weighs nothing
+};
+inline constexpr unsigned kVariantCount = 1u << 5;
+
+// The framework sections the effect program was assembled with.
+struct VariantSwitches {
+    bool genericInertia = false;
+    bool make3D = false;
+    bool motionReveal = false;
+};
+
+// The features this frame's parameter values leave without effect, by the
+// same tests the shaders make (NaN as the bottom of a range).
+unsigned OffFeatures(const ffglqs::Plugin& params, const VariantSwitches& switches);
+
+// "#define FX_OFF_RELIEF 1\n" and so on, one line per set bit.
+std::string VariantDefines(unsigned off);
+
+class EffectVariants {
+public:
+    // The texts a variant is built from: vertex text, and the fragment text
+    // around the defines (header with parameter uniforms, then the body).
+    void SetTexts(std::string vertex, std::string fragmentHead, std::string body);
+
+    // Compiles one variant now (set-up). False when it does not compile.
+    bool Build(unsigned off);
+
+    // The ready variant for this frame, or null: draw with the full program.
+    // Starts or advances the compile of the wanted variant; one compile is in
+    // flight at a time, and a variant that failed is not tried again.
+    ffglqs::ShaderProgram* ForFrame(unsigned off);
+
+    void Release();
+
+    const ffglqs::ShaderProgram& Variant(unsigned off) const { return programs_[off % kVariantCount]; }
+
+private:
+    bool Begin(unsigned off);
+
+    ffglqs::ShaderProgram programs_[kVariantCount];
+    std::string vertex_;
+    std::string fragmentHead_;
+    std::string body_;
+    // The variant whose compile is in flight; kVariantCount when none.
+    unsigned pending_ = kVariantCount;
+};
+
+} // namespace fx
