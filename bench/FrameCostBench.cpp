@@ -6,7 +6,7 @@
 // and off every 10 frames for 200 frames at 1080p, for the worst frame
 // against the median: the cost of a program switch. A program, not a test.
 //
-//   qg-bench [frames per row, default 3] [plugin path]
+//   qg-bench [frames per row, default 3] [plugin path] [1080: that size only]
 #include "host/GlContext.h"
 #include "host/HostGl.h"
 #include "host/HostTextures.h"
@@ -306,7 +306,10 @@ int main(int argc, char** argv)
     std::printf("ms per frame, %d frames per row after one untimed frame (%s)\n", frames, path.c_str());
     std::printf("%-11s %10s %14s %10s %10s %10s | %14s %14s %10s\n", "size", "defaults", "all features", "debris",
                 "bare dot", "host copy", "defaults/dot", "all/dot", "debris/dot");
+    const bool only1080 = argc > 3 && std::string(argv[3]) == "1080";
     for (const Size size : {Size{1920, 1080}, Size{3840, 2160}}) {
+        if (only1080 && size.width != 1920)
+            continue;
         ffglhost::InputTexture input;
         ffglhost::InputTexture moved;
         ffglhost::HostFramebuffer target;

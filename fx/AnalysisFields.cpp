@@ -240,20 +240,16 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
                  p.SetFloat("maskMode", frame.maskMode);
                  p.SetFloat("lumaKey", frame.lumaKey);
              });
-    // The whole-frame mask is 1 everywhere, and so are its blurs, which the
-    // mask pass wrote itself.
-    if (frame.maskMode < 1.5f) {
-        DrawPass(blurScratch_, frame.host, programs[Pass::FieldBlur], quad, {{0, maskTarget_.colourTexture, "src"}},
-                 [&](ffglqs::ShaderProgram& p) {
-                     p.SetVec2("dir", 1.0f / fieldW, 0.0f);
-                     p.SetFloat("passIndex", 0.0f);
-                 });
-        DrawPass(maskTarget_, frame.host, programs[Pass::FieldBlur], quad, {{0, blurScratch_.colourTexture, "src"}},
-                 [&](ffglqs::ShaderProgram& p) {
-                     p.SetVec2("dir", 0.0f, 1.0f / fieldH);
-                     p.SetFloat("passIndex", 1.0f);
-                 });
-    }
+    DrawPass(blurScratch_, frame.host, programs[Pass::FieldBlur], quad, {{0, maskTarget_.colourTexture, "src"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetVec2("dir", 1.0f / fieldW, 0.0f);
+                 p.SetFloat("passIndex", 0.0f);
+             });
+    DrawPass(maskTarget_, frame.host, programs[Pass::FieldBlur], quad, {{0, blurScratch_.colourTexture, "src"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetVec2("dir", 0.0f, 1.0f / fieldH);
+                 p.SetFloat("passIndex", 1.0f);
+             });
 
     const float edgeSmooth = ParamValue(params, "Edge_Smooth", 0.8f);
     const float maskAmin = edgeSmooth > 0.001f ? 1.0f - Retention(EdgeRetention(edgeSmooth), frameStep_) : 1.0f;
@@ -318,7 +314,7 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     physicsWarm_.Step();
     report_.physicsWarm = physicsWarm;
 
-    if (frame.largeOutput && inertia > 0.0f && inertiaTarget_.Exists()) {
+    if (switches.genericInertia && inertia > 0.0f && inertiaTarget_.Exists()) {
         const float aspYX = static_cast<float>(frame.viewport[3]) / static_cast<float>(std::max(frame.viewport[2], 1));
         DrawPass(inertiaTarget_, frame.host, programs[Pass::InertiaLowPass], quad,
                  {{0, physicsPair_.Current().colourTexture, "physTex"}},

@@ -47,7 +47,7 @@ unsigned OffFeatures(const ffglqs::Plugin& params, const VariantSwitches& switch
 
 std::string VariantDefines(unsigned off)
 {
-    std::string defines;
+    std::string defines = "#define FX_OFF_INLINE_LOWPASS 1\n";
     for (const FeatureDefine& feature : kFeatureDefines) {
         if ((off & feature.bit) != 0) {
             defines += feature.line;
@@ -71,9 +71,6 @@ bool EffectVariants::Begin(unsigned off)
 bool EffectVariants::Build(unsigned off)
 {
     off %= kVariantCount;
-    if (off == 0) {
-        return true; // the full program itself
-    }
     if (pending_ == off) {
         pending_ = kVariantCount;
         return programs_[off].FinishCompile(true) == ffglqs::ShaderProgram::CompileStatus::Ready;
@@ -86,9 +83,6 @@ ffglqs::ShaderProgram* EffectVariants::ForFrame(unsigned off)
 {
     using Status = ffglqs::ShaderProgram::CompileStatus;
     off %= kVariantCount;
-    if (off == 0) {
-        return nullptr;
-    }
     if (programs_[off].Status() == Status::Ready) {
         return &programs_[off];
     }

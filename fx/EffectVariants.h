@@ -17,7 +17,11 @@
 namespace fx {
 
 // A set bit compiles the feature out: each define stands ahead of the
-// effect program's body.
+// effect program's body. Every variant also leaves out the main wrapper's
+// inline low-pass of the displacement (FX_OFF_INLINE_LOWPASS): the pipeline
+// low-passes it at field size for every output, so the full program reads
+// the low-passed field too, and every variant, the one with no feature off
+// included, is a program of its own.
 enum VariantFeature : unsigned {
     kOffInertia = 1u << 0,  // FX_OFF_INERTIA: Inertia is 0
     kOffRelief = 1u << 1,   // FX_OFF_RELIEF: Studio_3D is at most 0.001
@@ -38,7 +42,8 @@ struct VariantSwitches {
 // same tests the shaders make (NaN as the bottom of a range).
 unsigned OffFeatures(const ffglqs::Plugin& params, const VariantSwitches& switches);
 
-// "#define FX_OFF_RELIEF 1\n" and so on, one line per set bit.
+// "#define FX_OFF_INLINE_LOWPASS 1\n", then "#define FX_OFF_RELIEF 1\n" and
+// so on, one line per set bit.
 std::string VariantDefines(unsigned off);
 
 class EffectVariants {

@@ -38,8 +38,10 @@ struct FrameReport {
     bool largeOutput = false;
     OutputPath path = OutputPath::None;
     float beatClock = 0.0f;
-    // The features the effect program drew without: 0 for the full program.
-    unsigned variant = 0;
+    // The features the effect program drew without (VariantFeature bits), or
+    // kFullProgram.
+    unsigned variant = kFullProgram;
+    static constexpr unsigned kFullProgram = ~0u;
 };
 
 class FXBase : public ffglqs::Effect {

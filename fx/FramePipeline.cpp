@@ -176,7 +176,7 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
     const unsigned off = OffFeatures(*this, variantSwitches_);
     ffglqs::ShaderProgram* variant = useVariants_ ? variants_.ForFrame(off) : nullptr;
     ffglqs::ShaderProgram& program = variant != nullptr ? *variant : EffectProgram();
-    report_.variant = variant != nullptr ? off : 0u;
+    report_.variant = variant != nullptr ? off : FrameReport::kFullProgram;
     Size2 offscreenSize;
     if (path == OutputPath::Scaled) {
         offscreenSize = scaledSize_;
@@ -221,12 +221,13 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
     }
     std::optional<ffglqs::ScopedTextureBinding> boundInertia;
     if (switches_.genericInertia) {
-        // Bound whether or not the low-pass ran this frame.
-        if (f.largeOutput) {
-            boundInertia.emplace(kInertiaFieldUnit, fields_.InertiaField().colourTexture);
-            program.SetInt("inertiaField", kInertiaFieldUnit);
-        }
-        program.SetFloat("fxInertiaPre", f.largeOutput ? 1.0f : 0.0f);
+        // The displacement is low-passed once at field size for every output
+        // size: nine taps per field texel instead of per output pixel. Bound
+        // whether or not the low-pass ran (it does not at Inertia 0, when the
+        // program reads nothing).
+        boundInertia.emplace(kInertiaFieldUnit, fields_.InertiaField().colourTexture);
+        program.SetInt("inertiaField", kInertiaFieldUnit);
+        program.SetFloat("fxInertiaPre", 1.0f);
     }
     std::optional<ffglqs::ScopedTextureBinding> boundReveal;
     if (switches_.motionReveal && fields_.RevealHistory().Exists()) {

@@ -7,7 +7,8 @@
 // by FX_GENERIC_INERTIA, FX_MAKE_3D and FX_MOTION_REVEAL, each defined as 1
 // or 0 ahead of this text; a program variant drops a section whose settings
 // leave it without effect by defining FX_OFF_INERTIA, FX_OFF_RELIEF or
-// FX_OFF_REVEAL. An effect text that draws numbers for inspection
+// FX_OFF_REVEAL, and the inline low-pass of the displacement, which the
+// framework's pipeline never asks for, by defining FX_OFF_INLINE_LOWPASS. An effect text that draws numbers for inspection
 // rather than a picture defines FX_RAW_OUTPUT to keep them unclamped; no
 // effect shown to a host does.
 
@@ -33,6 +34,9 @@ void main() {
     float fxInertia = fxInRange(Inertia, 0.0, 2.0);
     if (fxInertia > 0.0) {
         vec2 Dm;
+#ifdef FX_OFF_INLINE_LOWPASS
+        Dm = texture(inertiaField, clamp(uv0, 0.0, 1.0)).rg;
+#else
         if (fxInertiaPre > 0.5) {
             Dm = texture(inertiaField, clamp(uv0, 0.0, 1.0)).rg;
         } else {
@@ -48,6 +52,7 @@ void main() {
             }
             Dm = sum / 10.0;
         }
+#endif
         float dl = length(Dm);
         if (dl > 0.02) Dm *= 0.02 / dl;
         // A body at rest shows no micro-jitter.

@@ -39,10 +39,7 @@ void main()
         m += tapMask;
         l += y * c.a;
     }
-    // The whole frame as mask: both blurs of a constant 1 are 1, written here
-    // so that the blur passes need not run.
-    float blurs = mode == 2 ? 1.0 : 0.0;
-    fragColor = vec4(m * 0.25, blurs, blurs, l * 0.25);
+    fragColor = vec4(m * 0.25, 0.0, 0.0, l * 0.25);
 }
 )GLSL";
 

@@ -43,8 +43,8 @@ protected:
     // Frames of the demo clip's moving figure drawn by a fresh instance.
     // Before frame f the settings schedule[f] are applied; a script, when
     // given, adds to the schedule as it goes from the program that drew the
-    // frame before (0: the full program), and the frames end when it answers
-    // false.
+    // frame before (kFull: the full program), and the frames end when it
+    // answers false.
     using Script = std::function<bool(int frame, unsigned drawnWith, Settings* now)>;
     std::vector<RgbaImage> Draw(bool variants, std::vector<Settings>& schedule, const Script& script = nullptr,
                                 std::vector<unsigned>* drawnWith = nullptr)
@@ -55,7 +55,7 @@ protected:
         EXPECT_TRUE(frame.Setup(effect));
         effect.UseProgramVariants(variants);
         std::vector<RgbaImage> out;
-        unsigned last = 0;
+        unsigned last = kFull;
         for (int f = 0;; ++f) {
             if (script) {
                 Settings now;
@@ -96,6 +96,7 @@ protected:
 
     // A compile in the background may take many small frames.
     static constexpr int kMaxFrames = 400;
+    static constexpr unsigned kFull = fx::FrameReport::kFullProgram;
 };
 
 TEST(VariantFeatures, FollowTheSettingsByTheShadersOwnTests)
@@ -131,7 +132,7 @@ TEST(VariantFeatures, FollowTheSettingsByTheShadersOwnTests)
     // A section the program was assembled without has nothing to drop.
     EXPECT_EQ(fx::OffFeatures(effect, fx::VariantSwitches{}), fx::kOffVolume | fx::kOffMixInput);
     EXPECT_EQ(fx::VariantDefines(fx::kOffRelief | fx::kOffMixInput),
-              "#define FX_OFF_RELIEF 1\n#define FX_OFF_MIX_INPUT 1\n");
+              "#define FX_OFF_INLINE_LOWPASS 1\n#define FX_OFF_RELIEF 1\n#define FX_OFF_MIX_INPUT 1\n");
 }
 
 TEST_F(EffectVariantsTest, EveryVariantDrawsTheFullProgramsPicture)
@@ -143,6 +144,7 @@ TEST_F(EffectVariantsTest, EveryVariantDrawsTheFullProgramsPicture)
         {{"Scope", 1.0f}, {"Studio_3D", 1.0f}, {"Volume_3D", 0.7f}, {"Mix", 0.6f}},
         {{"Motion_Mode", 1.0f}, {"Motion", 0.8f}, {"Inertia", 2.0f}},
         {{"Render_Scale", 3.0f}, {"Volume_3D", 1.0f}},
+        {{"Scope", 1.0f}, {"Studio_3D", 1.0f}, {"Volume_3D", 1.0f}, {"Mix", 0.5f}, {"Motion_Mode", 1.0f}},
     };
     for (const Settings& settings : cases) {
         std::string what;
@@ -157,11 +159,11 @@ TEST_F(EffectVariantsTest, EveryVariantDrawsTheFullProgramsPicture)
             [&](int f, unsigned last, Settings* now) {
                 if (f == 0)
                     *now = settings;
-                variantFrames += last != 0 ? 1 : 0;
+                variantFrames += last != kFull ? 1 : 0;
                 return variantFrames < 3;
             },
             &drawnWith);
-        EXPECT_NE(drawnWith.back(), 0u) << what << "never drew with a variant";
+        EXPECT_NE(drawnWith.back(), kFull) << what << "never drew with a variant";
         ExpectFullProgramsPictures(pictures, schedule, drawnWith, what);
     }
 }
@@ -193,7 +195,7 @@ TEST_F(EffectVariantsTest, ASwitchDrawsWithTheFullProgramUntilItsVariantIsReady)
         &drawnWith);
     ASSERT_GT(offAt, 0) << "the relief variant never took over";
     EXPECT_EQ(drawnWith[0], defaults) << "the default variant is made with the instance";
-    EXPECT_EQ(drawnWith[3], 0u) << "the frame of the switch draws with the full program";
+    EXPECT_EQ(drawnWith[3], kFull) << "the frame of the switch draws with the full program";
     EXPECT_EQ(drawnWith[static_cast<size_t>(offAt)], defaults) << "back to the variant already made";
     ExpectFullProgramsPictures(pictures, schedule, drawnWith, "");
 }

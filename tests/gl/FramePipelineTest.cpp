@@ -174,15 +174,15 @@ TEST_F(FramePipelineTest, FrameStepAndBarCountFollowTheHost)
     }
 }
 
-// At 3840 x 2160 the inertia is low-passed once at field size; at 1920 x 1080
-// the effect program filters it itself.
-TEST_F(FramePipelineTest, InertiaLowPassRunsOnlyOnLargeOutputs)
+// The inertia is low-passed once at field size, whatever the output size,
+// unless there is no inertia to show.
+TEST_F(FramePipelineTest, InertiaLowPassRunsAtFieldSizeWhileThereIsInertia)
 {
     const struct {
         int w, h;
         float inertia;
         bool runs;
-    } cases[] = {{3840, 2160, 1.0f, true}, {3840, 2160, 0.0f, false}, {1920, 1080, 1.0f, false}};
+    } cases[] = {{3840, 2160, 1.0f, true}, {3840, 2160, 0.0f, false}, {1920, 1080, 1.0f, true}, {64, 36, 2.0f, true}};
     for (const auto& c : cases) {
         qgtest::DirectFrame& frame = Frame(c.w, c.h, ffglhost::MakeSolidImage(64, 36, kGrey));
         CopyEffect& effect = Make<CopyEffect>(frame);

@@ -84,11 +84,8 @@ TEST_F(MaskFieldPass, UniformInputsGiveTheMaskAndLumaOfOnePixel)
         std::vector<float> out = Run(qgtest::CpuImage(kInputW, kInputH, c.r, c.g, c.b, c.a), c.maskMode, c.lumaKey);
         for (int i = 0; i < kFieldW * kFieldH; ++i) {
             ASSERT_NEAR(out[i * 4 + 0], c.mask, kTolerance) << "mask of field texel " << i;
-            // The whole-picture mask carries its blurs, 1 like itself; the
-            // other masks leave them to the blur passes.
-            const float blurs = c.maskMode > 1.5f ? 1.0f : 0.0f;
-            ASSERT_EQ(out[i * 4 + 1], blurs);
-            ASSERT_EQ(out[i * 4 + 2], blurs);
+            ASSERT_EQ(out[i * 4 + 1], 0.0f);
+            ASSERT_EQ(out[i * 4 + 2], 0.0f);
             ASSERT_NEAR(out[i * 4 + 3], c.luma, kTolerance) << "premultiplied luma of field texel " << i;
         }
     }
