@@ -4,6 +4,7 @@
 #include "host/HostGlLoader.h"
 #include "host/HostTextures.h"
 #include "host/LiveGlObjects.h"
+#include "host/preview/InputPlayback.h"
 #include "host/preview/InstanceTally.h"
 #include "host/preview/MovingAverage.h"
 #include "host/preview/ParameterPanel.h"
@@ -11,7 +12,6 @@
 #include "host/preview/PlaybackClock.h"
 #include "host/preview/StderrTap.h"
 #include "host/render/AlphaConversion.h"
-#include "host/render/FrameSource.h"
 #include "host/render/PluginFrame.h"
 #include "host/render/PluginSession.h"
 #include "host/render/PngIo.h"
@@ -36,9 +36,6 @@ constexpr const char* kProgramVersion = "1.0";
 constexpr double kDefaultFps = 30.0;
 // The controls take a fixed strip at the right; the pictures get the rest.
 constexpr int kPanelWidth = 320;
-// A video that falls behind catches up by at most this many frames per
-// drawn frame, so that the window stays responsive.
-constexpr int kMostFramesReadAtOnce = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -76,7 +73,9 @@ struct Session {
     ffglrender::PluginSession plugin;
     bool glfwReady = false;
     GLFWwindow* window = nullptr;
-    bool imguiReady = false;
+    bool imguiContext = false;
+    bool imguiWindow = false;
+    bool imguiGl = false;
     ffglhost::InputTexture input;
     ffglhost::HostFramebuffer output;
     PictureView view;
@@ -87,11 +86,17 @@ struct Session {
             return;
         }
         glfwMakeContextCurrent(window);
-        if (imguiReady) {
+        if (imguiGl) {
             ImGui_ImplOpenGL3_Shutdown();
+            imguiGl = false;
+        }
+        if (imguiWindow) {
             ImGui_ImplGlfw_Shutdown();
+            imguiWindow = false;
+        }
+        if (imguiContext) {
             ImGui::DestroyContext();
-            imguiReady = false;
+            imguiContext = false;
         }
         view.Release();
         input.Release();
@@ -206,6 +211,53 @@ void DrawPassTimes(const StderrTap* tap)
     }
 }
 
+// What the controls show about the run.
+struct FrameFacts {
+    double framesPerSecond;
+    double pluginMilliseconds;
+    int width;
+    int height;
+    int windowWidth;
+    int windowHeight;
+    double seconds;
+    int inputFrame;
+};
+
+// The strip of controls: what runs and how fast, playback, the GPU stage
+// times and a control per parameter.
+void DrawControls(const ffglrender::PluginSession& plugin, const FrameFacts& facts, const PixelRect& strip,
+                  const StderrTap* tap, PlaybackClock* clock, ViewState* view, ParameterPanel* panel)
+{
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(strip.x), 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(strip.width), static_cast<float>(strip.height)));
+    ImGui::Begin("controls", nullptr,
+                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoTitleBar);
+    ImGui::Text("%s (%s)", plugin.Name().c_str(), plugin.Id().c_str());
+    ImGui::Text("%.1f fps, plugin %.2f ms per frame", facts.framesPerSecond, facts.pluginMilliseconds);
+    ImGui::Text("viewport %s, window %s", SizeText(facts.width, facts.height).c_str(),
+                SizeText(facts.windowWidth, facts.windowHeight).c_str());
+    ImGui::Text("time %.2f s, input frame %d", facts.seconds, facts.inputFrame);
+    if (ImGui::Button(clock->Playing() ? "Pause" : "Play")) {
+        clock->SetPlaying(!clock->Playing());
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Step")) {
+        clock->Step();
+    }
+    ImGui::SameLine();
+    ImGui::Checkbox("Loop", &view->loop);
+    ImGui::SameLine();
+    ImGui::Checkbox("Input", &view->sideBySide);
+    DrawPassTimes(tap);
+    ImGui::Separator();
+    // Room for the parameter names beside the controls.
+    ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
+    panel->Draw();
+    ImGui::PopItemWidth();
+    ImGui::End();
+}
+
 } // namespace
 
 int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
@@ -252,13 +304,13 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
     request.height = options.height;
     request.start = options.start;
     request.fps = options.fps > 0.0 ? options.fps : kDefaultFps;
-    std::unique_ptr<ffglrender::FrameSource> source = ffglrender::OpenFrameSource(request, &error);
-    if (!source) {
+    InputPlayback input;
+    if (!input.Open(request, &error)) {
         return Fail(err, error);
     }
-    const double fps = options.fps > 0.0 ? options.fps : (source->NativeRate() > 0.0 ? source->NativeRate() : kDefaultFps);
-    const int width = options.width > 0 ? options.width : source->Width();
-    const int height = options.height > 0 ? options.height : source->Height();
+    const double fps = options.fps > 0.0 ? options.fps : (input.Source().NativeRate() > 0.0 ? input.Source().NativeRate() : kDefaultFps);
+    const int width = options.width > 0 ? options.width : input.Source().Width();
+    const int height = options.height > 0 ? options.height : input.Source().Height();
 
     // The window and its context.
     glfwSetErrorCallback(KeepGlfwError);
@@ -270,7 +322,7 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    const std::string title = std::string(kProgramName) + ": " + session.plugin.Name() + " on " + source->Describe();
+    const std::string title = std::string(kProgramName) + ": " + session.plugin.Name() + " on " + input.Source().Describe();
     session.window = glfwCreateWindow(options.windowWidth, options.windowHeight, title.c_str(), nullptr, nullptr);
     if (!session.window) {
         return Fail(err, "cannot open a window with an OpenGL 4.1 core context: " + GlfwError(), kExitNoWindow);
@@ -306,15 +358,17 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
     glfwSetKeyCallback(session.window, OnKey);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    session.imguiContext = true;
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
-    session.imguiReady = true;
-    // ImGui's callbacks call ours after their own.
-    if (!ImGui_ImplGlfw_InitForOpenGL(session.window, true) || !ImGui_ImplOpenGL3_Init("#version 410 core")) {
+    // ImGui's callbacks pass every event on to the ones set before.
+    session.imguiWindow = ImGui_ImplGlfw_InitForOpenGL(session.window, true);
+    session.imguiGl = session.imguiWindow && ImGui_ImplOpenGL3_Init("#version 410 core");
+    if (!session.imguiGl) {
         return Fail(err, "cannot set up the controls on this OpenGL context");
     }
 
-    std::fprintf(err, "%s: %s through %s at %s, %.5g fps\n", kProgramName, source->Describe().c_str(),
+    std::fprintf(err, "%s: %s through %s at %s, %.5g fps\n", kProgramName, input.Source().Describe().c_str(),
                  session.plugin.Name().c_str(), SizeText(width, height).c_str(), fps);
 
     const bool headless = options.frames > 0;
@@ -322,9 +376,7 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
     ViewState view{options.sideBySide, options.background, options.loop};
     MovingAverage frameSeconds;
     MovingAverage pluginMilliseconds;
-    ffglrender::Picture frame;
     ffglhost::RgbaImage upload;
-    int shownInputFrame = -1;
     int savedFrames = 0;
     Clock::time_point last = Clock::now();
 
@@ -348,35 +400,12 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
                                                                                        : ffglrender::Background::Checkerboard;
         }
 
-        // The input frame the clock has reached.
-        int wanted = clock.InputFrame();
-        for (int reads = 0; shownInputFrame < wanted && reads < kMostFramesReadAtOnce; ++reads) {
-            const int next = source->Endless() ? wanted : shownInputFrame + 1;
-            bool ended = false;
-            if (source->Next(options.start + next / fps, &frame, &ended, &error)) {
-                shownInputFrame = next;
-                continue;
-            }
-            if (!ended) {
-                return Fail(err, error);
-            }
-            if (shownInputFrame < 0) {
-                return Fail(err, "the input '" + options.input + "' gave no frames");
-            }
-            if (!view.loop) {
-                clock.SetPlaying(false);
-                break;
-            }
-            source = ffglrender::OpenFrameSource(request, &error);
-            if (!source) {
-                return Fail(err, error);
-            }
-            clock.RestartInput();
-            shownInputFrame = -1;
-            wanted = clock.InputFrame();
+        if (!input.Advance(&clock, view.loop, &error)) {
+            return Fail(err, error);
         }
+        const ffglrender::Picture& frame = input.Frame();
         if (!ffglrender::UploadInput(frame, &upload, &session.input, &error)) {
-            return Fail(err, "cannot upload input frame " + std::to_string(shownInputFrame) +
+            return Fail(err, "cannot upload input frame " + std::to_string(input.FrameNumber()) +
                                  (error.empty() ? "" : ": " + error));
         }
 
@@ -396,7 +425,7 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
         glViewport(0, 0, width, height);
         const ffglhost::PluginAnswer result = ffglrender::DrawPluginFrame(
             session.plugin.Host(), session.plugin.Instance(), session.input, session.output.framebuffer, seconds,
-            options.bpm, ffglrender::BarPhaseAt(clock.Seconds(), options.bpm, options.barPhase));
+            options.bpm, ffglrender::BarPhaseAt(seconds - options.start, options.bpm, options.barPhase));
         glFinish(); // the frame's GPU work counts towards the plugin's time
         pluginMilliseconds.Add(SecondsBetween(pluginStart, Clock::now()) * 1000.0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -441,36 +470,11 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(pictureArea), 0.0f));
-        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(windowWidth - pictureArea), static_cast<float>(windowHeight)));
-        ImGui::Begin("controls", nullptr,
-                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                         ImGuiWindowFlags_NoTitleBar);
-        ImGui::Text("%s (%s)", session.plugin.Name().c_str(), session.plugin.Id().c_str());
         const double meanFrame = frameSeconds.Mean();
-        ImGui::Text("%.1f fps, plugin %.2f ms per frame", meanFrame > 0.0 ? 1.0 / meanFrame : 0.0,
-                    pluginMilliseconds.Mean());
-        ImGui::Text("viewport %s, window %s", SizeText(width, height).c_str(),
-                    SizeText(windowWidth, windowHeight).c_str());
-        ImGui::Text("time %.2f s, input frame %d", seconds, shownInputFrame);
-        if (ImGui::Button(clock.Playing() ? "Pause" : "Play")) {
-            clock.SetPlaying(!clock.Playing());
-        }
-        ImGui::SameLine();
-        if (ImGui::Button("Step")) {
-            clock.Step();
-        }
-        ImGui::SameLine();
-        ImGui::Checkbox("Loop", &view.loop);
-        ImGui::SameLine();
-        ImGui::Checkbox("Input", &view.sideBySide);
-        DrawPassTimes(tap.get());
-        ImGui::Separator();
-        // Room for the parameter names beside the controls.
-        ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
-        panel.Draw();
-        ImGui::PopItemWidth();
-        ImGui::End();
+        const FrameFacts facts{meanFrame > 0.0 ? 1.0 / meanFrame : 0.0, pluginMilliseconds.Mean(), width, height,
+                               windowWidth, windowHeight, seconds, input.FrameNumber()};
+        DrawControls(session.plugin, facts, PixelRect{pictureArea, 0, windowWidth - pictureArea, windowHeight},
+                     tap.get(), &clock, &view, &panel);
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 

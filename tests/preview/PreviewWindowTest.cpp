@@ -16,6 +16,7 @@
 namespace {
 
 using ffglrender::Picture;
+using rendertest::Describe;
 using rendertest::ProgramRun;
 using rendertest::TempFolder;
 
@@ -24,11 +25,6 @@ constexpr int kHeight = 360;
 constexpr int kPanelWidth = 320; // the preview's control strip
 constexpr int kFrames = 6;
 constexpr int kTolerance = 2;    // of 255, in the picture area
-
-std::string Describe(const ProgramRun& run)
-{
-    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out + "stderr:\n" + run.err;
-}
 
 class PreviewWindow : public ::testing::Test {
 protected:

@@ -117,6 +117,11 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     return run;
 }
 
+std::string Describe(const ProgramRun& run)
+{
+    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out + "stderr:\n" + run.err;
+}
+
 ProgramRun RunRenderer(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
 {
     return RunProgram(QG_RENDER_PATH, args, env);

@@ -52,6 +52,9 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::pair<std::string, std::string>>& env = {});
 
+// "exit N", then what the run wrote to stdout and stderr: for failure messages.
+std::string Describe(const ProgramRun& run);
+
 // RunProgram for the built ffgl-render.
 ProgramRun RunRenderer(const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, std::string>>& env = {});
