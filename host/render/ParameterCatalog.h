@@ -59,7 +59,7 @@ bool IsBooleanKind(FFUInt32 type);
 // Compact float text: 9, 0.92, 0.35.
 std::string FormatNumber(float value);
 
-// The shortest text that reads back as the same float: 9, 0.92, 14.2345676.
+// The shortest text that reads back as the same float: 9, 0.92, 14.234568.
 std::string ExactNumber(float value);
 
 } // namespace ffglrender

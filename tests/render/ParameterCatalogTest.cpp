@@ -109,9 +109,9 @@ TEST(ParameterCatalog, AssignmentTextReadsBackAsTheSameValue)
     };
     const Case cases[] = {
         {0, 14.0f, "Dot_Size=14"},
-        {0, 14.2345676f, "Dot_Size=14.2345676"}, // all the digits the float needs
+        {0, 14.2345676f, "Dot_Size=14.234568"}, // the digits the float needs: 8, not 6
         {1, 0.3f, "Gap=0.3"},
-        {1, 1.0f / 3.0f, "Gap=0.333333343"},
+        {1, 1.0f / 7.0f, "Gap=0.14285715"},
         {2, 3.0f, "Material=Sand Dust"},
         {2, 10.0f, "Material=75%"},
         {4, 1.0f, "Freeze=on"},
