@@ -278,12 +278,13 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
         }
     }
 
+    // Outlives the session, which calls the plugin until its end.
+    InstanceTally instances;
     Session session;
     const std::string pluginPath = options.pluginPath.empty() ? ffglrender::DefaultPluginPath() : options.pluginPath;
     if (!session.plugin.Open(pluginPath, &error)) {
         return Fail(err, error);
     }
-    InstanceTally instances;
     session.plugin.SetObserver(&instances);
     std::vector<ffglrender::ParameterSetting> settings;
     if (!session.plugin.Resolve(options.assignments, &settings, &error)) {

@@ -45,7 +45,16 @@ protected:
         std::vector<std::string> args = {"--plugin", QG_PLUGIN_PATH, "--size", "640x360", "--window", "960x360",
                                          "--frames", std::to_string(kFrames), "--screenshot", shot};
         args.insert(args.end(), extra.begin(), extra.end());
-        *run = rendertest::RunProgram(QG_PREVIEW_PATH, args, {{"DISPLAY", server_->Display()}, {"-FX_PASS_TIMES", ""}});
+        std::vector<std::pair<std::string, std::string>> env = {{"DISPLAY", server_->Display()},
+                                                                 {"-FX_PASS_TIMES", ""}};
+        // Mesa unloads its software driver when the X display closes, before
+        // LeakSanitizer looks at the heap, so the driver's leftover blocks
+        // come without the library name its suppression needs; leaks stay
+        // unchecked in this run (the preview itself counts what it leaves).
+        if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) {
+            env.emplace_back("ASAN_OPTIONS", std::string(sanitizer) + ":detect_leaks=0");
+        }
+        *run = rendertest::RunProgram(QG_PREVIEW_PATH, args, env);
         return run->exitCode == 0 ? rendertest::ReadTestPng(shot) : Picture{};
     }
 
