@@ -8,6 +8,7 @@ packages=(
   libglew-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev glslang-tools
   libpng-dev ffmpeg
+  libglfw3-dev libimgui-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine wine64 xvfb xauth
   dpkg-dev

@@ -105,13 +105,108 @@ bool ParseOutputs(const std::string& text, RenderOptions* options)
 
 } // namespace
 
-bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options, std::string* error)
+bool ParseBackground(const std::string& text, Background* background)
+{
+    if (text == "black") {
+        *background = Background::Black;
+    } else if (text == "checker" || text == "checkerboard") {
+        *background = Background::Checkerboard;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool BadValue(const std::string& option, const std::string& value, const std::string& what, std::string* error)
+{
+    *error = "bad value '" + value + "' for " + option + ": " + what;
+    return false;
+}
+
+namespace {
+
+bool IsOneOf(const std::string& arg, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        if (arg == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TakeInput(const std::string& value, RunOptions* run, bool* inputGiven, std::string* error)
+{
+    if (*inputGiven) {
+        *error = "more than one input given: '" + run->input + "' and '" + value + "'";
+        return false;
+    }
+    run->input = value;
+    *inputGiven = true;
+    return true;
+}
+
+// The options of RunOptions; false with the error set when the value is bad.
+bool TakeRunOption(const std::string& arg, const std::string& value, RunOptions* run, bool* inputGiven,
+                   std::string* error)
+{
+    auto bad = [&](const std::string& what) { return BadValue(arg, value, what, error); };
+    if (arg == "--plugin") {
+        if (value.empty()) {
+            return bad("expected a plugin file");
+        }
+        run->pluginPath = value;
+    } else if (arg == "--input") {
+        if (value.empty()) {
+            return bad("expected \"demo\", a PNG, a numbered PNG sequence or a video file");
+        }
+        return TakeInput(value, run, inputGiven, error);
+    } else if (arg == "--size") {
+        if (!ParseSize(value, &run->width, &run->height)) {
+            return bad("expected WIDTHxHEIGHT, for example 1280x720");
+        }
+        if (run->width < 1 || run->height < 1) {
+            return bad("width and height must be at least 1 pixel");
+        }
+    } else if (arg == "--fps") {
+        if (!ParseRate(value, &run->fps)) {
+            return bad("expected frames per second above 0 and at most 1000, for example 30 or 30000/1001");
+        }
+    } else if (arg == "--start") {
+        if (!ParseDouble(value, &run->start) || run->start < 0.0) {
+            return bad("expected seconds, 0 or more");
+        }
+    } else if (arg == "--bpm") {
+        if (!ParseDouble(value, &run->bpm) || !(run->bpm > 0.0) || run->bpm > 999.0) {
+            return bad("expected beats per minute above 0 and at most 999");
+        }
+    } else if (arg == "--bar-phase") {
+        if (!ParseDouble(value, &run->barPhase) || run->barPhase < 0.0 || run->barPhase >= 1.0) {
+            return bad("expected a phase from 0 up to (not including) 1");
+        }
+    } else if (arg == "--set") {
+        if (value.find('=') == std::string::npos || value[0] == '=') {
+            return bad("expected Name=value, for example Dot_Size=14");
+        }
+        run->assignments.push_back(value);
+    }
+    return true;
+}
+
+const std::vector<std::string> kRunOptions = {"--plugin", "--input", "--size", "--fps",
+                                              "--start",  "--bpm",   "--bar-phase", "--set"};
+
+} // namespace
+
+bool ScanCommandLine(int argc, const char* const* argv, RunOptions* run, const OwnOptions& own, std::string* error)
 {
     bool inputGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h") {
-            options->help = true;
+            if (!own.take("--help", "", error)) {
+                return false;
+            }
             continue;
         }
         if (!arg.empty() && arg[0] == '-' && arg.compare(0, 2, "--") != 0) {
@@ -119,13 +214,13 @@ bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options,
             return false;
         }
         if (arg.compare(0, 2, "--") != 0) {
-            if (arg.empty() || inputGiven) {
-                *error = arg.empty() ? std::string("empty input name")
-                                     : "more than one input given: '" + options->input + "' and '" + arg + "'";
+            if (arg.empty()) {
+                *error = "empty input name";
                 return false;
             }
-            options->input = arg;
-            inputGiven = true;
+            if (!TakeInput(arg, run, &inputGiven, error)) {
+                return false;
+            }
             continue;
         }
         std::string value;
@@ -137,23 +232,18 @@ bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options,
             hasValue = true;
         }
 
-        if (arg == "--help" || arg == "--list") {
+        if (IsOneOf(arg, own.flags)) {
             if (hasValue) {
                 *error = "option " + arg + " takes no value";
                 return false;
             }
-            (arg == "--help" ? options->help : options->list) = true;
+            if (!own.take(arg, "", error)) {
+                return false;
+            }
             continue;
         }
-
-        static const char* const kWithValue[] = {"--plugin", "--input", "--size", "--fps", "--frames", "--start", "--bpm",
-                                                 "--bar-phase", "--set", "--out", "--name", "--write", "--background",
-                                                 "--sheet-tiles", "--sheet-columns", "--sheet-width"};
-        bool known = false;
-        for (const char* name : kWithValue) {
-            known = known || arg == name;
-        }
-        if (!known) {
+        const bool runOption = IsOneOf(arg, kRunOptions);
+        if (!runOption && !IsOneOf(arg, own.withValue)) {
             *error = "unknown option '" + arg + "' (see --help)";
             return false;
         }
@@ -164,58 +254,28 @@ bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options,
             }
             value = argv[++i];
         }
-
-        auto bad = [&](const std::string& what) {
-            *error = "bad value '" + value + "' for " + arg + ": " + what;
+        const bool taken = runOption ? TakeRunOption(arg, value, run, &inputGiven, error) : own.take(arg, value, error);
+        if (!taken) {
             return false;
-        };
-        if (arg == "--plugin") {
-            if (value.empty()) {
-                return bad("expected a plugin file");
-            }
-            options->pluginPath = value;
-        } else if (arg == "--input") {
-            if (value.empty()) {
-                return bad("expected \"demo\", a PNG, a numbered PNG sequence or a video file");
-            }
-            if (inputGiven) {
-                *error = "more than one input given: '" + options->input + "' and '" + value + "'";
-                return false;
-            }
-            options->input = value;
-            inputGiven = true;
-        } else if (arg == "--size") {
-            if (!ParseSize(value, &options->width, &options->height)) {
-                return bad("expected WIDTHxHEIGHT, for example 1280x720");
-            }
-            if (options->width < 1 || options->height < 1) {
-                return bad("width and height must be at least 1 pixel");
-            }
-        } else if (arg == "--fps") {
-            if (!ParseRate(value, &options->fps)) {
-                return bad("expected frames per second above 0 and at most 1000, for example 30 or 30000/1001");
-            }
+        }
+    }
+    return true;
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options, std::string* error)
+{
+    OwnOptions own;
+    own.flags = {"--help", "--list"};
+    own.withValue = {"--frames", "--out", "--name", "--write", "--background",
+                     "--sheet-tiles", "--sheet-columns", "--sheet-width"};
+    own.take = [options](const std::string& arg, const std::string& value, std::string* error) {
+        auto bad = [&](const std::string& what) { return BadValue(arg, value, what, error); };
+        if (arg == "--help" || arg == "--list") {
+            (arg == "--help" ? options->help : options->list) = true;
         } else if (arg == "--frames") {
             if (!ParseInt(value, &options->frames) || options->frames < 1) {
                 return bad("expected a whole number of frames, at least 1");
             }
-        } else if (arg == "--start") {
-            if (!ParseDouble(value, &options->start) || options->start < 0.0) {
-                return bad("expected seconds, 0 or more");
-            }
-        } else if (arg == "--bpm") {
-            if (!ParseDouble(value, &options->bpm) || !(options->bpm > 0.0) || options->bpm > 999.0) {
-                return bad("expected beats per minute above 0 and at most 999");
-            }
-        } else if (arg == "--bar-phase") {
-            if (!ParseDouble(value, &options->barPhase) || options->barPhase < 0.0 || options->barPhase >= 1.0) {
-                return bad("expected a phase from 0 up to (not including) 1");
-            }
-        } else if (arg == "--set") {
-            if (value.find('=') == std::string::npos || value[0] == '=') {
-                return bad("expected Name=value, for example Dot_Size=14");
-            }
-            options->assignments.push_back(value);
         } else if (arg == "--out") {
             if (value.empty()) {
                 return bad("expected a folder");
@@ -231,11 +291,7 @@ bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options,
                 return bad("expected a comma-separated list of png, mp4 and sheet");
             }
         } else if (arg == "--background") {
-            if (value == "black") {
-                options->background = Background::Black;
-            } else if (value == "checker" || value == "checkerboard") {
-                options->background = Background::Checkerboard;
-            } else {
+            if (!ParseBackground(value, &options->background)) {
                 return bad("expected black or checker");
             }
         } else if (arg == "--sheet-tiles") {
@@ -252,8 +308,9 @@ bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options,
                 return bad("expected a tile width from 16 to 4096 pixels");
             }
         }
-    }
-    return true;
+        return true;
+    };
+    return ScanCommandLine(argc, argv, options, own, error);
 }
 
 std::string UsageText()

@@ -5,22 +5,28 @@
 #include "host/render/AlphaConversion.h"
 #include "host/render/ContactSheet.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace ffglrender {
 
-struct RenderOptions {
+// What every program on the host library takes: the plugin, the input and
+// how the plugin is driven.
+struct RunOptions {
     std::string pluginPath;            // "" = QariGlimmet.so next to the program
     std::string input = "demo";        // "demo", a PNG, a numbered PNG sequence, or a video
     int width = 0;                     // viewport; 0 = the input's size
     int height = 0;
     double fps = 0.0;                  // 0 = the video's rate, else 30
-    int frames = 0;                    // 0 = the input's length (demo clip: 120, still image: 1)
     double start = 0.0;                // seconds into the input and of host time
     double bpm = 120.0;
     double barPhase = 0.0;             // at the start time; advances with the tempo
     std::vector<std::string> assignments; // "Name=value" from --set, in order
+};
+
+struct RenderOptions : RunOptions {
+    int frames = 0;                    // 0 = the input's length (demo clip: 120, still image: 1)
     bool list = false;
     bool help = false;
     std::string outDir = "out";
@@ -31,6 +37,23 @@ struct RenderOptions {
     Background background = Background::Black;
     SheetSettings sheet;
 };
+
+// A program's own options for ScanCommandLine: those without a value and
+// those with one, and what to do with each ("" for a flag's value).
+struct OwnOptions {
+    std::vector<std::string> flags;
+    std::vector<std::string> withValue;
+    std::function<bool(const std::string& option, const std::string& value, std::string* error)> take;
+};
+
+// Walks argv (argv[0] is the program): one input as a plain argument or
+// --input, "--option value" or "--option=value", the options of RunOptions
+// into run and the program's own through own.take. On a bad argument returns
+// false with one line naming it.
+bool ScanCommandLine(int argc, const char* const* argv, RunOptions* run, const OwnOptions& own, std::string* error);
+
+// "bad value 'V' for --OPTION: what"; returns false for the caller to return.
+bool BadValue(const std::string& option, const std::string& value, const std::string& what, std::string* error);
 
 // Fills options from argv (argv[0] is the program). On a bad argument returns
 // false with one line naming it.
@@ -45,6 +68,9 @@ bool ParseInt(const std::string& text, int* value);
 // "1280x720" (also "1280X720"); both sides whole numbers. Zero is allowed
 // here so the caller can name the problem.
 bool ParseSize(const std::string& text, int* width, int* height);
+
+// "black", "checker" or "checkerboard".
+bool ParseBackground(const std::string& text, Background* background);
 
 // "30", "29.97" or "30000/1001".
 bool ParseRate(const std::string& text, double* rate);

@@ -119,7 +119,8 @@ private:
 
 class VideoSource : public FrameSource {
 public:
-    VideoSource(std::string path, const VideoInfo& info, double start) : path_(std::move(path)), info_(info)
+    VideoSource(std::string path, const VideoInfo& info, double start)
+        : path_(std::move(path)), info_(info), camera_(IsCameraDevice(path_))
     {
         const double skipped = info.fps > 0.0 ? start * info.fps : 0.0;
         count_ = std::max(0, info.frameCount - static_cast<int>(std::lround(skipped)));
@@ -128,6 +129,7 @@ public:
     int Width() const override { return info_.width; }
     int Height() const override { return info_.height; }
     int FrameCount() const override { return count_; }
+    bool Endless() const override { return camera_; }
     bool CountIsExact() const override { return false; }
     double NativeRate() const override { return info_.fps; }
     bool Next(double, Picture* frame, bool* ended, std::string* error) override
@@ -140,13 +142,14 @@ public:
     }
     std::string Describe() const override
     {
-        return "video " + path_ + " (" + info_.pixelFormat + ")";
+        return (camera_ ? "camera " : "video ") + path_ + " (" + info_.pixelFormat + ")";
     }
     std::string Stem() const override { return FileStem(path_); }
 
 private:
     std::string path_;
     VideoInfo info_;
+    bool camera_;
     int count_ = 0;
     VideoReader reader_;
 };
@@ -191,6 +194,9 @@ std::string InputKind(const std::string& input, std::string* error)
 {
     if (input == "demo") {
         return "demo";
+    }
+    if (IsCameraDevice(input)) {
+        return "camera";
     }
     SequencePattern pattern;
     std::error_code ec;

@@ -1,6 +1,7 @@
 // Where the frames of a render come from: the built-in demo clip, one PNG
-// image, a numbered PNG sequence or a video decoded by ffmpeg. Every source
-// hands out premultiplied RGBA, rows from the top.
+// image, a numbered PNG sequence, a video decoded by ffmpeg or a V4L2 camera
+// read live by ffmpeg. Every source hands out premultiplied RGBA, rows from
+// the top.
 #pragma once
 
 #include "host/render/Picture.h"
@@ -49,8 +50,8 @@ struct SourceRequest {
 // input and the problem.
 std::unique_ptr<FrameSource> OpenFrameSource(const SourceRequest& request, std::string* error);
 
-// Only the kind: "demo", "png", "sequence", "folder", "video", or "" with an
-// error when the file cannot be read.
+// Only the kind: "demo", "png", "sequence", "folder", "video", "camera", or ""
+// with an error when the file cannot be read.
 std::string InputKind(const std::string& input, std::string* error);
 
 } // namespace ffglrender

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace ffglrender {
 
@@ -45,16 +46,6 @@ std::string Unquoted(const std::string& text)
         return text.substr(1, text.size() - 2);
     }
     return text;
-}
-
-bool IsTextKind(FFUInt32 type)
-{
-    return type == ffgl::kTypeBuffer || type == ffgl::kTypeFile || type == ffgl::kTypeText;
-}
-
-bool IsBooleanKind(FFUInt32 type)
-{
-    return type == ffgl::kTypeBoolean || type == ffgl::kTypeEvent;
 }
 
 std::string OptionList(const ParameterInfo& p)
@@ -104,6 +95,16 @@ const ParameterInfo* FindByName(const std::vector<ParameterInfo>& parameters, co
 
 } // namespace
 
+bool IsTextKind(FFUInt32 type)
+{
+    return type == ffgl::kTypeBuffer || type == ffgl::kTypeFile || type == ffgl::kTypeText;
+}
+
+bool IsBooleanKind(FFUInt32 type)
+{
+    return type == ffgl::kTypeBoolean || type == ffgl::kTypeEvent;
+}
+
 std::string TypeName(FFUInt32 type)
 {
     switch (type) {
@@ -130,6 +131,36 @@ std::string FormatNumber(float value)
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
     return text;
+}
+
+std::string ExactNumber(float value)
+{
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) {
+            break;
+        }
+    }
+    return text;
+}
+
+std::string AssignmentText(const ParameterInfo& parameter, float value)
+{
+    std::string text = parameter.name + "=";
+    if (parameter.type == ffgl::kTypeOption) {
+        for (std::size_t k = 0; k < parameter.optionValues.size(); ++k) {
+            if (parameter.optionValues[k] == value) {
+                // A name that reads as a number would be taken for an index.
+                int asIndex = 0;
+                return text + (ParseInt(parameter.optionNames[k], &asIndex) ? std::to_string(k) : parameter.optionNames[k]);
+            }
+        }
+    }
+    if (IsBooleanKind(parameter.type)) {
+        return text + (value != 0.0f ? "on" : "off");
+    }
+    return text + ExactNumber(value);
 }
 
 bool ReadParameters(const ffglhost::PluginHost& host, std::vector<ParameterInfo>* parameters, std::string* error)

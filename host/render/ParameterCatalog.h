@@ -41,12 +41,25 @@ bool ReadParameters(const ffglhost::PluginHost& host, std::vector<ParameterInfo>
 bool ResolveAssignment(const std::vector<ParameterInfo>& parameters, const std::string& assignment,
                        ParameterSetting* setting, std::string* error);
 
+// The "Name=value" text that ResolveAssignment turns back into exactly this
+// value: the option's name, on or off, or a number with as many digits as
+// the float needs.
+std::string AssignmentText(const ParameterInfo& parameter, float value);
+
 // The table --list prints.
 std::string DescribeParameters(const std::vector<ParameterInfo>& parameters);
 
 std::string TypeName(FFUInt32 type);
 
+// Buffer, file and text parameters, which take no number.
+bool IsTextKind(FFUInt32 type);
+// Boolean and event parameters: off or on.
+bool IsBooleanKind(FFUInt32 type);
+
 // Compact float text: 9, 0.92, 0.35.
 std::string FormatNumber(float value);
+
+// The shortest text that reads back as the same float: 9, 0.92, 14.234568.
+std::string ExactNumber(float value);
 
 } // namespace ffglrender

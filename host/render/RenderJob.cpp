@@ -3,8 +3,6 @@
 #include "host/GlContext.h"
 #include "host/HostGl.h"
 #include "host/HostTextures.h"
-#include "host/PluginHost.h"
-#include "host/PluginLibrary.h"
 #include "host/render/AlphaConversion.h"
 #include "host/render/ContactSheet.h"
 #include "host/render/FrameSource.h"
@@ -12,6 +10,8 @@
 #include "host/render/Interruption.h"
 #include "host/render/ParameterCatalog.h"
 #include "host/render/PendingFile.h"
+#include "host/render/PluginFrame.h"
+#include "host/render/PluginSession.h"
 #include "host/render/PngIo.h"
 #include "host/render/ProgressReporter.h"
 #include "host/render/VideoPipe.h"
@@ -48,70 +48,30 @@ int Fail(std::FILE* err, const std::string& message, int code = kExitFailure)
     return code;
 }
 
-// Files (top row first) and GL textures (bottom row first) meet here.
-void FlipRowsToHost(const Picture& from, ffglhost::RgbaImage* to)
-{
-    to->width = from.width;
-    to->height = from.height;
-    to->pixels.resize(from.ByteCount());
-    const std::size_t row = static_cast<std::size_t>(from.width) * 4u;
-    for (int y = 0; y < from.height; ++y) {
-        std::memcpy(to->pixels.data() + static_cast<std::size_t>(from.height - 1 - y) * row, from.Row(y), row);
-    }
-}
-
-void FlipRowsFromHost(const ffglhost::RgbaImage& from, Picture* to)
-{
-    to->Resize(from.width, from.height);
-    const std::size_t row = static_cast<std::size_t>(from.width) * 4u;
-    for (int y = 0; y < from.height; ++y) {
-        std::memcpy(to->Row(y), from.pixels.data() + static_cast<std::size_t>(from.height - 1 - y) * row, row);
-    }
-}
-
 std::string SizeText(int w, int h)
 {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
-// Owns the plugin-wide and instance state so that every exit path releases
-// GL objects with the context current, deletes the instance and
-// deinitialises the plugin.
+// Owns the plugin and the GL objects so that every exit path releases the
+// GL objects and the instance with the context current before the plugin is
+// deinitialised.
 struct Session {
-    std::unique_ptr<ffglhost::PluginLibrary> library;
-    std::unique_ptr<ffglhost::PluginHost> host;
-    bool initialised = false;
+    PluginSession plugin;
     std::unique_ptr<ffglhost::HeadlessGlContext> context;
-    void* instance = nullptr;
     ffglhost::InputTexture input;
     ffglhost::HostFramebuffer framebuffer;
 
     ~Session()
     {
         if (context) {
-            if (instance) {
-                host->Deinstantiate(instance);
-            }
+            plugin.DeleteInstance();
             input.Release();
             framebuffer.Release();
             ffglhost::HeadlessGlContext::ReleaseCurrent();
         }
-        if (initialised) {
-            host->Deinitialise();
-        }
-        host.reset();
-        context.reset();
-        library.reset();
     }
 };
-
-// Tempo and phase: four beats to the bar, the phase running 0..1 per bar.
-float BarPhaseAt(double seconds, const RenderOptions& options)
-{
-    const double bars = seconds * options.bpm / 240.0;
-    const double phase = std::fmod(options.barPhase + bars, 1.0);
-    return static_cast<float>(phase < 0.0 ? phase + 1.0 : phase);
-}
 
 } // namespace
 
@@ -138,39 +98,21 @@ int RunRenderJob(const RenderOptions& options, std::FILE* out, std::FILE* err)
     Session session;
     const std::string pluginPath = options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
     std::string error;
-    session.library = ffglhost::PluginLibrary::Load(pluginPath, &error);
-    if (!session.library) {
-        return Fail(err, "cannot load the plugin '" + pluginPath + "': " + error);
-    }
-    session.host = std::make_unique<ffglhost::PluginHost>(*session.library);
-    const ffglhost::PluginHost& host = *session.host;
-    const PluginInfoStruct* info = host.Info();
-    if (!info) {
-        return Fail(err, "the plugin '" + pluginPath + "' does not describe itself (code 0 failed)");
-    }
-    const std::string pluginName = ffglhost::PluginNameText(*info);
-    if (host.Initialise().Failed()) {
-        return Fail(err, "the plugin '" + pluginName + "' (" + pluginPath + ") failed to initialise");
-    }
-    session.initialised = true;
-
-    std::vector<ParameterInfo> parameters;
-    if (!ReadParameters(host, &parameters, &error)) {
+    if (!session.plugin.Open(pluginPath, &error)) {
         return Fail(err, error);
     }
+    const ffglhost::PluginHost& host = session.plugin.Host();
+    const std::string& pluginName = session.plugin.Name();
+    const std::vector<ParameterInfo>& parameters = session.plugin.Parameters();
     if (options.list) {
-        std::fprintf(out, "%s (%s), %zu parameters\n", pluginName.c_str(), ffglhost::PluginIdText(*info).c_str(),
+        std::fprintf(out, "%s (%s), %zu parameters\n", pluginName.c_str(), session.plugin.Id().c_str(),
                      parameters.size());
         std::fputs(DescribeParameters(parameters).c_str(), out);
         return kExitSuccess;
     }
     std::vector<ParameterSetting> settings;
-    for (const std::string& assignment : options.assignments) {
-        ParameterSetting setting;
-        if (!ResolveAssignment(parameters, assignment, &setting, &error)) {
-            return Fail(err, error, kExitUsage);
-        }
-        settings.push_back(setting);
+    if (!session.plugin.Resolve(options.assignments, &settings, &error)) {
+        return Fail(err, error, kExitUsage);
     }
     if (!options.writePng && !options.writeMp4 && !options.writeSheet) {
         return Fail(err, "nothing to write (see --write)", kExitUsage);
@@ -224,17 +166,12 @@ int RunRenderJob(const RenderOptions& options, std::FILE* out, std::FILE* err)
     if (!session.framebuffer.Create(width, height, &error)) {
         return Fail(err, "cannot make the host framebuffer of " + SizeText(width, height) + ": " + error);
     }
-    const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height)};
-    const ffglhost::PluginAnswer created = host.Instantiate(viewport);
-    if (created.Failed() || !created.Pointer()) {
-        return Fail(err, "the plugin '" + pluginName + "' failed to create an instance at " + SizeText(width, height));
+    if (!session.plugin.CreateInstance(width, height, kProgramName, kProgramVersion, &error)) {
+        return Fail(err, error);
     }
-    session.instance = created.Pointer();
-    host.SetHostInfo(session.instance, kProgramName, kProgramVersion);
     for (const ParameterSetting& s : settings) {
-        if (host.SetParameter(session.instance, s.index, s.value).Failed()) {
-            return Fail(err, "the plugin refused the value " + FormatNumber(s.value) + " for " +
-                                 parameters[s.index].name, kExitUsage);
+        if (!session.plugin.Apply(s, &error)) {
+            return Fail(err, error, kExitUsage);
         }
     }
 
@@ -266,7 +203,6 @@ int RunRenderJob(const RenderOptions& options, std::FILE* out, std::FILE* err)
     // hands it to the plugin for every frame.
     glBindFramebuffer(GL_FRAMEBUFFER, session.framebuffer.framebuffer);
     glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 
     Picture frame;
     Picture result;
@@ -299,19 +235,15 @@ int RunRenderJob(const RenderOptions& options, std::FILE* out, std::FILE* err)
             progress.Finish();
             return Fail(err, error);
         }
-        FlipRowsToHost(frame, &upload);
-        const bool uploaded = session.input.name ? session.input.Update(upload) : session.input.Create(upload, &error);
-        if (!uploaded) {
+        if (!UploadInput(frame, &upload, &session.input, &error)) {
             progress.Finish();
             return Fail(err, "cannot upload input frame " + std::to_string(i) + (error.empty() ? "" : ": " + error));
         }
 
         const Clock::time_point pluginStart = Clock::now();
-        glClear(GL_COLOR_BUFFER_BIT);
-        host.SetTime(session.instance, seconds);
-        host.SetBeat(session.instance, static_cast<float>(options.bpm), BarPhaseAt(seconds - options.start, options));
-        const ffglhost::PluginAnswer drawn = host.Process(session.instance, &session.input.record,
-                                                          session.framebuffer.framebuffer);
+        const ffglhost::PluginAnswer drawn =
+            DrawPluginFrame(host, session.plugin.Instance(), session.input, session.framebuffer.framebuffer, seconds,
+                            options.bpm, BarPhaseAt(seconds - options.start, options.bpm, options.barPhase));
         glFinish(); // the frame's GPU work counts towards its time
         pluginTimes.Add(MillisecondsSince(pluginStart));
         if (drawn.Failed()) {

@@ -46,6 +46,20 @@ bool CheckFfmpegPresent(bool needProbe, std::string* error)
     return true;
 }
 
+bool IsCameraDevice(const std::string& path)
+{
+    return path.compare(0, 10, "/dev/video") == 0;
+}
+
+std::vector<std::string> InputArguments(const std::string& path)
+{
+    if (IsCameraDevice(path)) {
+        return {"-f", "v4l2", "-i", path};
+    }
+    // "file:" keeps a name that starts with a dash or holds a colon a file name.
+    return {"-i", "file:" + path};
+}
+
 bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error)
 {
     if (!CheckFfmpegPresent(true, error)) {
@@ -54,12 +68,20 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error)
     std::string output;
     std::string tail;
     int code = 0;
-    // "file:" keeps a name that starts with a dash or holds a colon a file name.
-    const std::vector<std::string> args = {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
-                                           "-show_entries",
-                                           "stream=width,height,avg_frame_rate,r_frame_rate,nb_read_packets,pix_fmt:"
-                                           "stream_side_data=rotation",
-                                           "-of", "default=noprint_wrappers=1", "file:" + path};
+    // A camera never ends, so its packets are not counted.
+    const bool camera = IsCameraDevice(path);
+    std::vector<std::string> args = {"ffprobe", "-v", "error", "-select_streams", "v:0"};
+    if (!camera) {
+        args.push_back("-count_packets");
+    }
+    args.insert(args.end(), {"-show_entries",
+                             "stream=width,height,avg_frame_rate,r_frame_rate,nb_read_packets,pix_fmt:"
+                             "stream_side_data=rotation",
+                             "-of", "default=noprint_wrappers=1"});
+    const std::vector<std::string> input = InputArguments(path);
+    // ffprobe takes the input without "-i".
+    args.insert(args.end(), input.begin(), input.end() - 2);
+    args.push_back(input.back());
     if (!RunAndCapture(args, &output, &code, &tail, error)) {
         return false;
     }
@@ -120,10 +142,12 @@ bool VideoReader::Open(const std::string& path, int width, int height, double st
 {
     Close();
     std::vector<std::string> args = {"ffmpeg", "-v", "error", "-nostdin"};
-    if (startSeconds > 0.0) {
+    if (startSeconds > 0.0 && !IsCameraDevice(path)) {
         args.insert(args.end(), {"-ss", SecondsText(startSeconds)});
     }
-    args.insert(args.end(), {"-i", "file:" + path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",
+    const std::vector<std::string> input = InputArguments(path);
+    args.insert(args.end(), input.begin(), input.end());
+    args.insert(args.end(), {"-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",
                              "-pix_fmt", "rgba", "pipe:1"});
     ffmpeg_ = ChildProcess::Start(args, ChildProcess::Pipe::FromChild, error);
     if (!ffmpeg_) {

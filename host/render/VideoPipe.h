@@ -25,14 +25,24 @@ struct VideoInfo {
     std::string pixelFormat;
 };
 
-// Asks ffprobe about the first video stream.
+// A V4L2 camera (/dev/video0, ...): ffmpeg reads it live with its v4l2
+// input, which it does not pick by itself.
+bool IsCameraDevice(const std::string& path);
+
+// Asks ffprobe about the first video stream (of a camera: its current mode;
+// the frame count stays 0).
 bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error);
+
+// How ffmpeg is told to read the input: the options before and including
+// "-i" and the input itself.
+std::vector<std::string> InputArguments(const std::string& path);
 
 class VideoReader {
 public:
     ~VideoReader();
 
-    // Starts decoding from startSeconds. The size must come from ProbeVideo.
+    // Starts decoding from startSeconds (a camera starts now). The size must
+    // come from ProbeVideo.
     bool Open(const std::string& path, int width, int height, double startSeconds, std::string* error);
 
     // The next frame, straight alpha. Returns false at the end of the video

@@ -7,7 +7,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/DirectFrame.h"
-#include "support/LiveGlObjects.h"
+#include "host/LiveGlObjects.h"
 #include "support/SetParam.h"
 #include "support/SharedGlContext.h"
 
@@ -293,11 +293,11 @@ TEST_F(FramePipelineTest, APassThatDoesNotCompileFailsTheSetUpAndLeaksNothing)
 {
     qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
     for (fx::Pass pass : {fx::Pass::Physics, fx::Pass::MaskField, fx::Pass::InertiaLowPass}) {
-        const qgtest::LiveGlObjects before = qgtest::LiveGlObjects::Count();
+        const ffglhost::LiveGlObjects before = ffglhost::LiveGlObjects::Count();
         CopyEffect effect;
         effect.ReplacePassText(pass, "#version 410 core\nvoid main() { broken }\n");
         EXPECT_FALSE(frame.Setup(effect)) << static_cast<int>(pass);
-        EXPECT_EQ(qgtest::LiveGlObjects::Change(before, qgtest::LiveGlObjects::Count()), "")
+        EXPECT_EQ(ffglhost::LiveGlObjects::Change(before, ffglhost::LiveGlObjects::Count()), "")
             << static_cast<int>(pass);
     }
 }

@@ -11,7 +11,7 @@
 
 #include "support/HeapBytes.h"
 #include "support/HostPicture.h"
-#include "support/LiveGlObjects.h"
+#include "host/LiveGlObjects.h"
 #include "support/PluginSession.h"
 #include "support/SharedGlContext.h"
 
@@ -85,7 +85,7 @@ TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
     qgtest::HostPicture first;
     std::string error;
     ASSERT_TRUE(first.Create(kWidth, kHeight, &error)) << error;
-    const qgtest::LiveGlObjects objectsBefore = qgtest::LiveGlObjects::Count();
+    const ffglhost::LiveGlObjects objectsBefore = ffglhost::LiveGlObjects::Count();
 
     // Alone: every cycle empties the cache and the registry and fills them again.
     for (int cycle = 0; cycle < kSettleCycles; ++cycle)
@@ -108,7 +108,7 @@ TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
     for (void* stayer : stayers)
         EXPECT_TRUE(host_.Deinstantiate(stayer).Succeeded());
     ExpectPluginEmpty("after the cycles beside live instances");
-    EXPECT_EQ(qgtest::LiveGlObjects::Change(objectsBefore, qgtest::LiveGlObjects::Count()), "");
+    EXPECT_EQ(ffglhost::LiveGlObjects::Change(objectsBefore, ffglhost::LiveGlObjects::Count()), "");
 
     // Two contexts in turn, each with an instance of its own that stays, so
     // the cache and registry hold entries of both at once.
@@ -117,7 +117,7 @@ TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
     ASSERT_TRUE(secondContext->MakeCurrent());
     qgtest::HostPicture second;
     ASSERT_TRUE(second.Create(kWidth, kHeight, &error)) << error;
-    const qgtest::LiveGlObjects secondBefore = qgtest::LiveGlObjects::Count();
+    const ffglhost::LiveGlObjects secondBefore = ffglhost::LiveGlObjects::Count();
     void* secondStayer = Create();
     ASSERT_NE(secondStayer, nullptr);
     ASSERT_TRUE(qgtest::MakeSharedGlContextCurrent());
@@ -131,7 +131,7 @@ TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
     }
     ASSERT_TRUE(secondContext->MakeCurrent());
     EXPECT_TRUE(host_.Deinstantiate(secondStayer).Succeeded());
-    EXPECT_EQ(qgtest::LiveGlObjects::Change(secondBefore, qgtest::LiveGlObjects::Count()), "")
+    EXPECT_EQ(ffglhost::LiveGlObjects::Change(secondBefore, ffglhost::LiveGlObjects::Count()), "")
         << "in the second context";
     second.Release();
     ASSERT_TRUE(qgtest::MakeSharedGlContextCurrent());
@@ -140,7 +140,7 @@ TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
     ASSERT_TRUE(qgtest::MakeSharedGlContextCurrent());
 
     ExpectPluginEmpty("at the end");
-    EXPECT_EQ(qgtest::LiveGlObjects::Change(objectsBefore, qgtest::LiveGlObjects::Count()), "");
+    EXPECT_EQ(ffglhost::LiveGlObjects::Change(objectsBefore, ffglhost::LiveGlObjects::Count()), "");
     first.Release();
 
     const std::size_t heapAfter = qgtest::HeapBytesInUse();

@@ -11,7 +11,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/FloatTarget.h"
-#include "support/LiveGlObjects.h"
+#include "host/LiveGlObjects.h"
 #include "support/OddHostState.h"
 #include "support/SharedGlContext.h"
 
@@ -391,7 +391,7 @@ TEST_F(PluginDriverTest, FramesWithoutAUsableInputFail)
 
 TEST_F(PluginDriverTest, InstancesShareTheirEffectProgram)
 {
-    const qgtest::LiveGlObjects before = qgtest::LiveGlObjects::Count();
+    const ffglhost::LiveGlObjects before = ffglhost::LiveGlObjects::Count();
     const std::size_t entries = ffglqs::ProgramCache::EntryCount();
     auto first = std::make_unique<BodyEffect>(kCopyBody);
     auto second = std::make_unique<BodyEffect>(kCopyBody);
@@ -423,7 +423,7 @@ TEST_F(PluginDriverTest, InstancesShareTheirEffectProgram)
     EXPECT_EQ(ffglqs::ProgramCache::EntryCount(), entries);
     output.Release();
     input.storage.Release();
-    EXPECT_EQ(qgtest::LiveGlObjects::Change(before, qgtest::LiveGlObjects::Count()), "");
+    EXPECT_EQ(ffglhost::LiveGlObjects::Change(before, ffglhost::LiveGlObjects::Count()), "");
 }
 
 TEST_F(PluginDriverTest, FailedSetupReleasesEverything)
@@ -439,7 +439,7 @@ TEST_F(PluginDriverTest, FailedSetupReleasesEverything)
         {"Init", kCopyBody, ffgl::kFailure, 1},
     };
     for (const Case& c : cases) {
-        const qgtest::LiveGlObjects before = qgtest::LiveGlObjects::Count();
+        const ffglhost::LiveGlObjects before = ffglhost::LiveGlObjects::Count();
         const std::size_t entries = ffglqs::ProgramCache::EntryCount();
         BodyEffect effect(c.body);
         effect.initResult = c.init;
@@ -453,7 +453,7 @@ TEST_F(PluginDriverTest, FailedSetupReleasesEverything)
         EXPECT_EQ(effect.Quad().vertexArray, 0u) << c.label;
         EXPECT_EQ(effect.Quad().buffer, 0u) << c.label;
         EXPECT_EQ(ffglqs::ProgramCache::EntryCount(), entries) << c.label;
-        EXPECT_EQ(qgtest::LiveGlObjects::Change(before, qgtest::LiveGlObjects::Count()), "") << c.label;
+        EXPECT_EQ(ffglhost::LiveGlObjects::Change(before, ffglhost::LiveGlObjects::Count()), "") << c.label;
     }
 }
 

@@ -8,7 +8,7 @@
 #include "plugin/ProgramCache.h"
 #include "plugin/ShaderProgram.h"
 
-#include "support/LiveGlObjects.h"
+#include "host/LiveGlObjects.h"
 #include "support/PluginSession.h"
 #include "support/SharedGlContext.h"
 
@@ -23,7 +23,7 @@ using ffglhost::HeadlessGlContext;
 using ffglhost::HostFramebuffer;
 using ffglhost::InputTexture;
 using ffglhost::RgbaImage;
-using qgtest::LiveGlObjects;
+using ffglhost::LiveGlObjects;
 
 constexpr int kWidth = 24;
 constexpr int kHeight = 12;

@@ -9,7 +9,7 @@
 #include "plugin/ProgramCache.h"
 #include "plugin/ShaderProgram.h"
 
-#include "support/LiveGlObjects.h"
+#include "host/LiveGlObjects.h"
 #include "support/SharedGlContext.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using qgtest::LiveGlObjects;
+using ffglhost::LiveGlObjects;
 
 class ShaderCompileFailureTest : public qgtest::GlTest {
 protected:

@@ -6,7 +6,7 @@
 #include "plugin/ShaderProgram.h"
 
 #include "support/FloatTarget.h"
-#include "support/LiveGlObjects.h"
+#include "host/LiveGlObjects.h"
 #include "support/SharedGlContext.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +131,7 @@ TEST_F(ShaderProgramTest, CompileAndLinkErrorsAreReportedWithTheStageNamed)
          "Fragment Shader error: "},
     };
     for (const Case& c : cases) {
-        const qgtest::LiveGlObjects objectsBefore = qgtest::LiveGlObjects::Count();
+        const ffglhost::LiveGlObjects objectsBefore = ffglhost::LiveGlObjects::Count();
         const std::size_t entriesBefore = EntryCount();
         ShaderProgram program;
         ::testing::internal::CaptureStdout();
@@ -144,7 +144,7 @@ TEST_F(ShaderProgramTest, CompileAndLinkErrorsAreReportedWithTheStageNamed)
         EXPECT_EQ(report.back(), '\n') << c.label;
         EXPECT_EQ(program.Name(), 0u) << c.label;
         EXPECT_EQ(EntryCount(), entriesBefore) << c.label;
-        EXPECT_EQ(qgtest::LiveGlObjects::Change(objectsBefore, qgtest::LiveGlObjects::Count()), "") << c.label;
+        EXPECT_EQ(ffglhost::LiveGlObjects::Change(objectsBefore, ffglhost::LiveGlObjects::Count()), "") << c.label;
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.label;
     }
 }
@@ -166,7 +166,7 @@ TEST_F(ShaderProgramTest, MissingTextsFailAtOnceWithoutAReport)
 
 TEST_F(ShaderProgramTest, ProgramsOfEqualTextsAreSharedUntilTheLastRelease)
 {
-    const qgtest::LiveGlObjects objectsBefore = qgtest::LiveGlObjects::Count();
+    const ffglhost::LiveGlObjects objectsBefore = ffglhost::LiveGlObjects::Count();
     const std::size_t entriesBefore = EntryCount();
     ShaderProgram first, second, other;
     ASSERT_TRUE(first.Compile(kVertex, kGeometry, kUniformFragment));
@@ -176,7 +176,7 @@ TEST_F(ShaderProgramTest, ProgramsOfEqualTextsAreSharedUntilTheLastRelease)
     EXPECT_NE(first.Name(), other.Name());
     EXPECT_EQ(EntryCount(), entriesBefore + 2);
     // The stage objects are gone once linked; only the programs stay.
-    const qgtest::LiveGlObjects withPrograms = qgtest::LiveGlObjects::Count();
+    const ffglhost::LiveGlObjects withPrograms = ffglhost::LiveGlObjects::Count();
     EXPECT_EQ(withPrograms.programs - objectsBefore.programs, 2);
     EXPECT_EQ(withPrograms.shaders, objectsBefore.shaders);
 
@@ -191,7 +191,7 @@ TEST_F(ShaderProgramTest, ProgramsOfEqualTextsAreSharedUntilTheLastRelease)
     EXPECT_FALSE(glIsProgram(shared));
     other.Release();
     EXPECT_EQ(EntryCount(), entriesBefore);
-    EXPECT_EQ(qgtest::LiveGlObjects::Change(objectsBefore, qgtest::LiveGlObjects::Count()), "");
+    EXPECT_EQ(ffglhost::LiveGlObjects::Change(objectsBefore, ffglhost::LiveGlObjects::Count()), "");
 }
 
 TEST_F(ShaderProgramTest, AnEntryWhoseProgramWasDeletedElsewhereIsNotReused)

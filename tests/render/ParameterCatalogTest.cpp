@@ -100,6 +100,35 @@ TEST(ParameterCatalog, RefusedAssignmentsSayWhatIsWrong)
     }
 }
 
+TEST(ParameterCatalog, AssignmentTextReadsBackAsTheSameValue)
+{
+    struct Case {
+        FFUInt32 index;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 14.0f, "Dot_Size=14"},
+        {0, 14.2345676f, "Dot_Size=14.234568"}, // the digits the float needs: 8, not 6
+        {1, 0.3f, "Gap=0.3"},
+        {1, 1.0f / 7.0f, "Gap=0.14285715"},
+        {2, 3.0f, "Material=Sand Dust"},
+        {2, 10.0f, "Material=75%"},
+        {4, 1.0f, "Freeze=on"},
+        {4, 0.0f, "Freeze=off"},
+    };
+    const std::vector<ParameterInfo> catalog = Catalog();
+    for (const Case& c : cases) {
+        const std::string text = ffglrender::AssignmentText(catalog[c.index], c.value);
+        EXPECT_EQ(text, c.text);
+        ParameterSetting setting;
+        std::string error;
+        ASSERT_TRUE(ffglrender::ResolveAssignment(catalog, text, &setting, &error)) << text << ": " << error;
+        EXPECT_EQ(setting.index, c.index) << text;
+        EXPECT_EQ(setting.value, c.value) << text;
+    }
+}
+
 TEST(ParameterCatalog, ExactNameWinsOverACaseInsensitiveTwin)
 {
     std::vector<ParameterInfo> catalog(2);

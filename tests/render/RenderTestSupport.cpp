@@ -81,7 +81,8 @@ std::string ReadWhole(const std::string& path)
 
 } // namespace
 
-ProgramRun RunRenderer(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& env)
 {
     TempFolder logs;
     const std::string outPath = logs / "stdout";
@@ -99,13 +100,12 @@ ProgramRun RunRenderer(const std::vector<std::string>& args, const std::vector<s
             ::_exit(126);
         }
         std::vector<char*> argv;
-        static std::string program = QG_RENDER_PATH;
-        argv.push_back(program.data());
+        argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(QG_RENDER_PATH, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ProgramRun run;
@@ -115,6 +115,16 @@ ProgramRun RunRenderer(const std::vector<std::string>& args, const std::vector<s
     run.out = ReadWhole(outPath);
     run.err = ReadWhole(errPath);
     return run;
+}
+
+std::string Describe(const ProgramRun& run)
+{
+    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out + "stderr:\n" + run.err;
+}
+
+ProgramRun RunRenderer(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
+{
+    return RunProgram(QG_RENDER_PATH, args, env);
 }
 
 void RunFfmpeg(const std::vector<std::string>& args)

@@ -1,5 +1,5 @@
 // Helpers of the renderer's tests: temporary folders, small PNG files made
-// on the spot, and runs of the built ffgl-render program.
+// on the spot, and runs of the built programs (ffgl-render, ffgl-preview).
 #pragma once
 
 #include "host/render/Picture.h"
@@ -47,8 +47,15 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs the built ffgl-render with these arguments; env entries are set (or,
+// Runs a program (a path) with these arguments; env entries are set (or,
 // with an empty value and name starting with '-', removed) in the child.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// "exit N", then what the run wrote to stdout and stderr: for failure messages.
+std::string Describe(const ProgramRun& run);
+
+// RunProgram for the built ffgl-render.
 ProgramRun RunRenderer(const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, std::string>>& env = {});
 

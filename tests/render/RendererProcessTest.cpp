@@ -21,6 +21,7 @@
 namespace {
 
 using ffglrender::Picture;
+using rendertest::Describe;
 using rendertest::FolderEntries;
 using rendertest::ProgramRun;
 using rendertest::TempFolder;
@@ -29,11 +30,6 @@ std::vector<std::string> WithTestPlugin(std::vector<std::string> args)
 {
     args.insert(args.begin(), {"--plugin", QG_RENDER_TEST_PLUGIN_PATH});
     return args;
-}
-
-std::string Describe(const ProgramRun& run)
-{
-    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out + "stderr:\n" + run.err;
 }
 
 // Sequence frame f: a left-right and top-bottom asymmetric pattern whose

@@ -1,4 +1,5 @@
 #include "host/render/ChildProcess.h"
+#include "host/render/FrameSource.h"
 #include "host/render/VideoPipe.h"
 
 #include "RenderTestSupport.h"
@@ -146,6 +147,28 @@ TEST(VideoPipe, FilesFfmpegCannotReadAreNamed)
     EXPECT_FALSE(ffglrender::ProbeVideo(path, &info, &error));
     EXPECT_NE(error.find("ffmpeg cannot read the video '" + path + "'"), std::string::npos) << error;
     EXPECT_NE(error.find("Invalid data"), std::string::npos) << "ffmpeg's own reason: " << error;
+}
+
+TEST(VideoPipe, CamerasAreReadWithTheV4l2InputAndFilesAsFiles)
+{
+    struct Case {
+        const char* input;
+        std::vector<std::string> arguments;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"/dev/video0", {"-f", "v4l2", "-i", "/dev/video0"}, "camera"},
+        {"/dev/video12", {"-f", "v4l2", "-i", "/dev/video12"}, "camera"},
+        {"-clip.mp4", {"-i", "file:-clip.mp4"}, nullptr},
+        {"a:b.mp4", {"-i", "file:a:b.mp4"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ffglrender::InputArguments(c.input), c.arguments) << c.input;
+        if (c.kind) {
+            std::string error;
+            EXPECT_EQ(ffglrender::InputKind(c.input, &error), c.kind) << c.input;
+        }
+    }
 }
 
 TEST(VideoPipe, AbandonedVideoLeavesNoFile)

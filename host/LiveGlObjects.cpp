@@ -1,8 +1,8 @@
-#include "support/LiveGlObjects.h"
+#include "host/LiveGlObjects.h"
 
 #include "host/HostGl.h"
 
-namespace qgtest {
+namespace ffglhost {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string LiveGlObjects::Change(const LiveGlObjects& before, const LiveGlObjec
     return text;
 }
 
-} // namespace qgtest
+} // namespace ffglhost

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qgtest {
+namespace ffglhost {
 
 struct LiveGlObjects {
     int programs = 0;
@@ -25,4 +25,4 @@ struct LiveGlObjects {
     static std::string Change(const LiveGlObjects& before, const LiveGlObjects& after);
 };
 
-} // namespace qgtest
+} // namespace ffglhost
