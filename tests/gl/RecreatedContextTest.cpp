@@ -8,11 +8,11 @@
 #include "host/GlContext.h"
 #include "host/PluginHost.h"
 #include "platform/GlContextIdentity.h"
-#include "platform/GlLoader.h"
 #include "plugin/ProgramCache.h"
 
 #include "support/HostPicture.h"
 #include "support/LiveGlObjects.h"
+#include "support/PassHarness.h"
 #include "support/PluginSession.h"
 #include "support/SharedGlContext.h"
 
@@ -31,14 +31,13 @@ using ffglhost::HeadlessGlContext;
 // happen hand this to the plugin's identity and cache themselves.
 char gSameAddress = 0;
 
-class RecreatedContextTest : public qgtest::GlTest {
+class RecreatedContextTest : public qgtest::PassTest {
 protected:
     void SetUp() override
     {
-        qgtest::GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        qgtest::PassTest::SetUp();
+        if (HasFatalFailure())
             return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
         marks_ = platform::GlContextMarkCount();
         programEntries_ = ffglqs::ProgramCache::EntryCount();
         targetEntries_ = fx::SharedTargets::EntryCount();
@@ -50,7 +49,7 @@ protected:
         EXPECT_EQ(platform::GlContextMarkCount(), marks_) << "context marks left behind";
         EXPECT_EQ(ffglqs::ProgramCache::EntryCount(), programEntries_) << "program cache entries left behind";
         EXPECT_EQ(fx::SharedTargets::EntryCount(), targetEntries_) << "shared targets left behind";
-        qgtest::GlTest::TearDown();
+        qgtest::PassTest::TearDown();
     }
 
     // A fresh context, current; the test fails when it cannot be made.

@@ -4,9 +4,9 @@
 // their bounds however thin and tall the viewport.
 #include "effects/Kalo_Glimmet.h"
 #include "fx/FrameSizes.h"
-#include "platform/GlLoader.h"
 
 #include "support/FloatFrame.h"
+#include "support/PassHarness.h"
 #include "support/PluginSession.h"
 #include "support/PremultipliedCheck.h"
 #include "support/SharedGlContext.h"
@@ -17,16 +17,7 @@
 
 namespace {
 
-class ViewportSweepTest : public qgtest::GlTest {
-protected:
-    void SetUp() override
-    {
-        qgtest::GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
-    }
-};
+class ViewportSweepTest : public qgtest::PassTest {};
 
 TEST_F(ViewportSweepTest, EverySizeDrawsAValidPremultipliedPicture)
 {
