@@ -7,14 +7,13 @@
 // against the median: the cost of a program switch. A program, not a test.
 //
 //   qg-bench [frames per row, default 3] [plugin path] [1080: that size only]
-#include "host/GlContext.h"
 #include "host/HostGl.h"
 #include "host/HostTextures.h"
 #include "host/PluginHost.h"
-#include "host/PluginLibrary.h"
+
+#include "support/BenchFrames.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,67 +22,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Size {
-    int width, height;
-};
-
-struct Setting {
-    const char* name;
-    float value;
-};
+using qgbench::PluginFrameMs;
+using qgbench::Setting;
+using qgbench::Size;
 
 const std::vector<Setting> kAllFeatures = {
     {"Scope", 1.0f},  {"Mask_Source", 1.0f}, {"Edge_Smooth", 0.8f}, {"Motion_Mode", 1.0f},
     {"Inertia", 2.0f}, {"Studio_3D", 1.0f},  {"Volume_3D", 1.0f},
 };
 
-// The frame has finished on the GPU when this returns.
-void Finish()
-{
-    glFinish();
-}
-
-double Milliseconds(Clock::time_point from)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
 // The debris layer with pieces flying: sparks thrown by a figure that jumps
 // between two places every frame, timed once pieces have spawned.
 const std::vector<Setting> kDebrisOn = {{"Material", 9.0f}, {"Debris", 1.0f}, {"Scope", 1.0f}};
 constexpr int kDebrisWarmUpFrames = 30;
-
-// Average ms per frame of the plugin after untimed warm-up frames (programs
-// and targets made on first use). A second input alternates with the first.
-double PluginFrameMs(const ffglhost::PluginHost& host, Size size, const std::vector<Setting>& settings, int frames,
-                     const ffglhost::InputTexture& input, const ffglhost::HostFramebuffer& target,
-                     const ffglhost::InputTexture* other = nullptr, int warmUp = 1)
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(0, 0, size.width, size.height);
-    const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
-    const ffglhost::PluginAnswer made = host.Instantiate(viewport);
-    if (made.Failed())
-        return -1.0;
-    void* instance = made.Pointer();
-    for (const Setting& s : settings)
-        host.SetParameter(instance, static_cast<FFUInt32>(host.FindParameter(s.name)), s.value);
-    double total = 0.0;
-    for (int frame = -warmUp; frame < frames; ++frame) {
-        host.SetTime(instance, 1.0 + (frame + warmUp) / 60.0);
-        const ffglhost::InputTexture& picture = (other != nullptr && (frame & 1) != 0) ? *other : input;
-        const Clock::time_point start = Clock::now();
-        host.Process(instance, &picture.record, target.framebuffer);
-        Finish();
-        if (frame >= 0)
-            total += Milliseconds(start);
-    }
-    host.Deinstantiate(instance);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return total / frames;
-}
 
 // The host blitting its input into its framebuffer: the floor any effect
 // is measured against.
@@ -96,12 +47,12 @@ double CopyFrameMs(Size size, int frames, const ffglhost::InputTexture& input, c
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
     double total = 0.0;
     for (int frame = -1; frame < frames; ++frame) {
-        const Clock::time_point start = Clock::now();
+        const qgbench::Clock::time_point start = qgbench::Clock::now();
         glBlitFramebuffer(0, 0, static_cast<GLint>(input.record.Width), static_cast<GLint>(input.record.Height), 0, 0,
                           size.width, size.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        Finish();
+        qgbench::Finish();
         if (frame >= 0)
-            total += Milliseconds(start);
+            total += qgbench::Milliseconds(start);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &readFramebuffer);
@@ -201,11 +152,11 @@ double BareDotFrameMs(GLuint program, Size size, int frames, const ffglhost::Inp
     glViewport(0, 0, size.width, size.height);
     double total = 0.0;
     for (int frame = -1; frame < frames; ++frame) {
-        const Clock::time_point start = Clock::now();
+        const qgbench::Clock::time_point start = qgbench::Clock::now();
         glDrawArrays(GL_TRIANGLES, 0, 6);
-        Finish();
+        qgbench::Finish();
         if (frame >= 0)
-            total += Milliseconds(start);
+            total += qgbench::Milliseconds(start);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
@@ -237,10 +188,10 @@ void StudioToggleRun(const ffglhost::PluginHost& host, Size size, const ffglhost
         if (frame % 10 == 0)
             host.SetParameter(instance, studio, (frame / 10) % 2 == 1 ? 1.0f : 0.0f);
         host.SetTime(instance, 1.0 + frame / 60.0);
-        const Clock::time_point start = Clock::now();
+        const qgbench::Clock::time_point start = qgbench::Clock::now();
         host.Process(instance, &input.record, target.framebuffer);
-        Finish();
-        times.push_back(Milliseconds(start));
+        qgbench::Finish();
+        times.push_back(qgbench::Milliseconds(start));
     }
     host.Deinstantiate(instance);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -254,29 +205,6 @@ void StudioToggleRun(const ffglhost::PluginHost& host, Size size, const ffglhost
                 size.width, size.height, median, worst, static_cast<long>(worstAt), worst / median);
 }
 
-// A premultiplied picture with a figure: an opaque disc on a translucent
-// gradient, so the mask, keys and relief have something to work on.
-ffglhost::RgbaImage FigurePicture(int width, int height, float shift = 0.0f)
-{
-    ffglhost::RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const float dx = (x - width * 0.5f) / height - shift, dy = (y - height * 0.5f) / height;
-            const bool figure = dx * dx + dy * dy < 0.09f;
-            const int alpha = figure ? 255 : 60;
-            std::uint8_t* p = image.At(x, y);
-            p[0] = static_cast<std::uint8_t>(alpha * x / width);
-            p[1] = static_cast<std::uint8_t>(alpha * y / height);
-            p[2] = static_cast<std::uint8_t>(figure ? 200 : alpha / 2);
-            p[3] = static_cast<std::uint8_t>(alpha);
-        }
-    }
-    return image;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,19 +212,11 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string path = argc > 2 ? argv[2] : QG_PLUGIN_PATH;
 
+    qgbench::BenchHost bench;
+    if (!bench.Open("qg-bench", path))
+        return 1;
+    const ffglhost::PluginHost& host = *bench.host;
     std::string error;
-    std::unique_ptr<ffglhost::HeadlessGlContext> context = ffglhost::HeadlessGlContext::Create(&error);
-    if (!context || !context->MakeCurrent()) {
-        std::fprintf(stderr, "qg-bench: no GL context: %s\n", error.c_str());
-        return 1;
-    }
-    std::unique_ptr<ffglhost::PluginLibrary> library = ffglhost::PluginLibrary::Load(path, &error);
-    if (!library) {
-        std::fprintf(stderr, "qg-bench: %s\n", error.c_str());
-        return 1;
-    }
-    ffglhost::PluginHost host(*library);
-    host.Initialise();
 
     const GLuint bareDot = CompileBareDot();
     if (bareDot == 0) {
@@ -313,8 +233,8 @@ int main(int argc, char** argv)
         ffglhost::InputTexture input;
         ffglhost::InputTexture moved;
         ffglhost::HostFramebuffer target;
-        if (!input.Create(FigurePicture(size.width, size.height), &error) ||
-            !moved.Create(FigurePicture(size.width, size.height, 0.05f), &error) ||
+        if (!input.Create(qgbench::FigurePicture(size.width, size.height), &error) ||
+            !moved.Create(qgbench::FigurePicture(size.width, size.height, 0.05f), &error) ||
             !target.Create(size.width, size.height, &error)) {
             std::fprintf(stderr, "qg-bench: %s\n", error.c_str());
             return 1;
@@ -336,6 +256,5 @@ int main(int argc, char** argv)
         target.Release();
     }
     glDeleteProgram(bareDot);
-    host.Deinitialise();
     return 0;
 }

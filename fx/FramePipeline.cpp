@@ -40,7 +40,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     f.hardwareWidth = static_cast<std::int32_t>(input.HardwareWidth);
     f.hardwareHeight = static_cast<std::int32_t>(input.HardwareHeight);
     MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight, f.maxU, f.maxV);
-    f.field = Size2{kFieldWidth, FieldHeight(Viewport().width, Viewport().height)};
+    f.field = FieldSize(Viewport().width, Viewport().height);
     f.texelX = 1.0f / static_cast<float>(f.field.width);
     f.texelY = 1.0f / static_cast<float>(f.field.height);
 

@@ -5,15 +5,19 @@
 
 namespace fx {
 
-std::int32_t FieldHeight(std::uint32_t viewportWidth, std::uint32_t viewportHeight)
+Size2 FieldSize(std::uint32_t viewportWidth, std::uint32_t viewportHeight)
 {
     const double w = std::max<double>(viewportWidth, 1.0);
     const double h = std::max<double>(viewportHeight, 1.0);
+    constexpr double kMinSide = kMinFieldSide;
     // std::round rounds half away from zero.
     const double height = std::round(static_cast<double>(kFieldWidth) * h / w);
-    // A hostile aspect such as 1 x 4294967295 stays a number the int holds;
-    // no driver allocates a field that tall, so the frame fails there.
-    return static_cast<std::int32_t>(std::min(std::max(16.0, height), static_cast<double>(kMaxFieldHeight)));
+    if (height <= static_cast<double>(kMaxFieldHeight)) {
+        return Size2{kFieldWidth, static_cast<std::int32_t>(std::max(kMinSide, height))};
+    }
+    // A strip: the field of the same viewport lying down, turned upright.
+    const double width = std::round(static_cast<double>(kFieldWidth) * w / h);
+    return Size2{static_cast<std::int32_t>(std::max(kMinSide, width)), kFieldWidth};
 }
 
 void MaxUV(std::uint32_t width, std::uint32_t height, std::uint32_t hardwareWidth, std::uint32_t hardwareHeight,

@@ -6,19 +6,36 @@
 
 namespace fx {
 
-// Every analysis field is this many texels wide, whatever the output size.
+// Every analysis field is this many texels wide, unless the viewport is a
+// tall strip (below).
 inline constexpr std::int32_t kFieldWidth = 480;
+
+// The tallest field that stays 480 wide: what 480 across gives a 1080 x 2560
+// screen (21:9 turned on its side, the tallest portrait screen in ordinary
+// use). Every landscape size and every portrait up to that keep their field;
+// 9:16 (1080 x 1920: 480 x 853), 9:19.5 phones (1040) and 9:21 (1120) among
+// them.
+//
+// A taller viewport is a strip (an LED column, 36 x 1080). A field costs
+// per texel and the output per pixel, so a 480-wide field thirty times its
+// height would cost a strip many times what the same strip lying down costs.
+// A strip gets instead the field of that same viewport lying down, turned
+// upright: 480 along its length, the aspect kept across, at least 16. No
+// single bound on the long side can do both: one that keeps 1080 x 1920's
+// 853 rows still gives 36 x 1080 a field three times the texels of its
+// lying-down twin's.
+inline constexpr std::int32_t kMaxFieldHeight = 1138;
+inline constexpr std::int32_t kMinFieldSide = 16;
 
 struct Size2 {
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
 
-inline constexpr std::int32_t kMaxFieldHeight = 65536;
-
-// 480 wide with the plugin viewport's aspect, never below 16 high nor above
-// kMaxFieldHeight; a zero side counts as 1.
-std::int32_t FieldHeight(std::uint32_t viewportWidth, std::uint32_t viewportHeight);
+// 480 wide with the plugin viewport's aspect, at least kMinFieldSide high;
+// where that would pass kMaxFieldHeight, 480 high with the aspect kept, at
+// least kMinFieldSide wide. A zero side counts as 1.
+Size2 FieldSize(std::uint32_t viewportWidth, std::uint32_t viewportHeight);
 
 // The used part of a possibly padded input texture, per axis.
 void MaxUV(std::uint32_t width, std::uint32_t height, std::uint32_t hardwareWidth, std::uint32_t hardwareHeight,

@@ -78,7 +78,10 @@ EchoCapture DecideEchoCapture(bool ringFresh, double lastCaptureTime, double now
     if (ringFresh || lastCaptureTime < 0.0 || elapsed < 0.0 || elapsed > 1.5) {
         return EchoCapture::Forced;
     }
-    return elapsed < static_cast<double>(delay) ? EchoCapture::None : EchoCapture::Regular;
+    // The delay is a float: in double, a frame exactly one delay later (1.1 -
+    // 1.0 against 0.1f) would fall short by the float's rounding and wait a
+    // frame more.
+    return static_cast<float>(elapsed) < delay ? EchoCapture::None : EchoCapture::Regular;
 }
 
 std::int32_t EchoSlot(std::int32_t ringIndex, std::int32_t echoCount, std::int32_t i)

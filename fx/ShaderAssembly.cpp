@@ -57,10 +57,23 @@ constexpr GuardRule kGuardRules[] = {
 
 // ASCII tests only: shader texts are bytes, and <cctype> on a byte above 127
 // is undefined behaviour.
+bool IsIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A call name after "." is a member or swizzle, not the built-in.
 bool ContinuesIdentifier(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '.';
+    return IsIdentifierChar(c) || c == '.';
+}
+
+// The word at pos is a whole identifier: nothing of an identifier touches it
+// on either side.
+bool IsWholeWordAt(std::string_view text, size_t pos, size_t length)
+{
+    const size_t end = pos + length;
+    return (pos == 0 || !IsIdentifierChar(text[pos - 1])) && (end >= text.size() || !IsIdentifierChar(text[end]));
 }
 
 bool IsCallAt(const std::string& text, size_t pos, size_t nameLength)
@@ -84,17 +97,19 @@ void ApplyGuardRule(std::string& text, const GuardRule& rule)
     }
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+// Every whole-identifier occurrence of `from`; "vi_uv" and "i_uv2" are other
+// names and stay. A member written after "." is renamed as well, so that a
+// struct's declaration and its uses keep agreeing.
+std::string ReplaceIdentifier(std::string_view text, std::string_view from, std::string_view to)
 {
     std::string out;
     out.reserve(text.size());
     size_t start = 0;
-    size_t pos = text.find(from);
-    while (pos != std::string_view::npos) {
+    for (size_t pos = text.find(from); pos != std::string_view::npos; pos = text.find(from, pos + 1)) {
+        if (!IsWholeWordAt(text, pos, from.size())) continue;
         out.append(text, start, pos - start);
         out.append(to);
         start = pos + from.size();
-        pos = text.find(from, start);
     }
     out.append(text, start, std::string_view::npos);
     return out;
@@ -137,7 +152,9 @@ std::string RenameFirstMain(std::string_view text, std::string_view newName)
 {
     constexpr std::string_view kMain = "void main()";
     std::string out(text);
+    // "avoid main()" in a comment is not the definition.
     size_t pos = out.find(kMain);
+    while (pos != std::string::npos && !IsWholeWordAt(out, pos, kMain.size())) pos = out.find(kMain, pos + 1);
     if (pos == std::string::npos) return out;
     std::string renamed = "void ";
     renamed += newName;
@@ -148,7 +165,7 @@ std::string RenameFirstMain(std::string_view text, std::string_view newName)
 
 std::string RewriteEffectText(std::string_view effectText)
 {
-    return ReplaceAll(RenameFirstMain(effectText, "fxMainQar"), "i_uv", "fxUV");
+    return ReplaceIdentifier(RenameFirstMain(effectText, "fxMainQar"), "i_uv", "fxUV");
 }
 
 std::string GuardRewrite(std::string_view text)

@@ -32,11 +32,12 @@ std::string SwitchBlock(const AssemblySwitches& switches);
 // mention counts, comments included), so the wrapper must not displace it.
 bool NeedsGenericInertia(std::string_view effectText);
 
-// Renames the first "void main()" (exact spelling) to "void <name>()".
+// Renames the first "void main()" (exact spelling, "void" a word of its own)
+// to "void <name>()".
 std::string RenameFirstMain(std::string_view text, std::string_view newName);
 
 // The effect program's copy of the effect text: main becomes fxMainQar and
-// every "i_uv" (plain substring) becomes "fxUV".
+// the identifier "i_uv" becomes "fxUV" wherever it stands as a whole word.
 std::string RewriteEffectText(std::string_view effectText);
 
 // Rewrites calls of pow, sqrt, log, log2, atan, normalize and smoothstep to

@@ -29,10 +29,9 @@ void FreeRegistryWhenEmpty()
     }
 }
 
-bool Matches(const SharedTarget& entry, void* context, std::int32_t w, std::int32_t h)
+bool MatchesSize(const SharedTarget& entry, std::int32_t w, std::int32_t h)
 {
-    return entry.context == context && entry.width == w && entry.height == h &&
-           entry.format == GL_RGBA8 && entry.target.Exists();
+    return entry.width == w && entry.height == h && entry.format == GL_RGBA8 && entry.target.Exists();
 }
 
 } // namespace
@@ -42,15 +41,18 @@ namespace SharedTargets {
 bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h)
 {
     void* context = platform::CurrentGlContextKey();
-    if (handle != nullptr && Matches(*handle, context, w, h))
+    // Asked every frame, so the address alone decides: a context recreated
+    // under a holder has taken the holder's own objects with it too.
+    if (handle != nullptr && handle->context.handle == context && MatchesSize(*handle, w, h))
         return true;
     Release(handle);
     if (context == nullptr)
         return false; // no GL to make anything with
 
     if (gRegistry != nullptr) {
+        const platform::GlContextIdentity current = platform::IdentifyGlContext(context);
         for (SharedTarget* entry : *gRegistry) {
-            if (Matches(*entry, context, w, h)) {
+            if (current.generation != 0 && entry->context == current && MatchesSize(*entry, w, h)) {
                 ++entry->referenceCount;
                 handle = entry;
                 return true;
@@ -59,7 +61,6 @@ bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h)
     }
 
     auto* entry = new SharedTarget();
-    entry->context = context;
     entry->width = w;
     entry->height = h;
     entry->format = GL_RGBA8;
@@ -69,6 +70,7 @@ bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h)
         delete entry;
         return false;
     }
+    entry->context = platform::HoldGlContextMark(context);
     Registry().push_back(entry);
     handle = entry;
     return true;
@@ -90,10 +92,12 @@ void Release(SharedTarget*& handle)
         FreeRegistryWhenEmpty();
     }
     // GL names mean something only in their own context: deleting them from
-    // another one would delete whatever that context has under those names.
-    // Away from home they are left to die with their context.
-    if (entry->context == platform::CurrentGlContextKey())
+    // another one, a recreated one at the same address included, would delete
+    // whatever that context has under those names. Away from home they are
+    // left to die with their context.
+    if (platform::IsCurrentGlContext(entry->context))
         entry->target.Release();
+    platform::ReleaseGlContextMark(entry->context);
     delete entry;
 }
 

@@ -7,11 +7,14 @@
 #include <cstdint>
 
 #include "fx/RenderTarget.h"
+#include "platform/GlContextIdentity.h"
 
 namespace fx {
 
 struct SharedTarget {
-    void* context = nullptr; // the GL context current when the entry was made
+    // The GL context current when the entry was made: its handle and the
+    // generation of the mark the entry holds in it.
+    platform::GlContextIdentity context;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t format = GL_RGBA8;
@@ -24,7 +27,8 @@ namespace SharedTargets {
 
 // Makes the handle hold a w x h target of the current context. A handle that
 // already holds one keeps it; otherwise its old entry is released first, then
-// a matching entry is shared or a new one made. Fails with the handle empty.
+// a matching entry is shared or a new one made (never one of an earlier
+// context at the same address). Fails with the handle empty.
 bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h);
 
 // Empties the handle; the last holder of an entry deletes its GL objects.

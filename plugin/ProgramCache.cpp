@@ -44,9 +44,13 @@ std::string MakeKey(const std::string& vertex, const std::string& geometry, cons
 
 std::shared_ptr<ProgramCacheEntry> Acquire(void* context, const std::string& key)
 {
+    const platform::GlContextIdentity current = platform::IdentifyGlContext(context);
+    if (current.generation == 0) {
+        return nullptr; // no entry was made in this context
+    }
     std::lock_guard<std::mutex> lock(CacheMutex());
     for (const auto& entry : Entries()) {
-        if (entry->context == context && entry->key == key && glIsProgram(entry->program) == GL_TRUE) {
+        if (entry->context == current && entry->key == key && glIsProgram(entry->program) == GL_TRUE) {
             ++entry->uses;
             return entry;
         }
@@ -57,7 +61,7 @@ std::shared_ptr<ProgramCacheEntry> Acquire(void* context, const std::string& key
 std::shared_ptr<ProgramCacheEntry> Insert(void* context, std::string key, GLuint program)
 {
     auto entry = std::make_shared<ProgramCacheEntry>();
-    entry->context = context;
+    entry->context = platform::HoldGlContextMark(context);
     entry->key = std::move(key);
     entry->program = program;
     entry->uses = 1;
@@ -80,12 +84,14 @@ void Drop(const std::shared_ptr<ProgramCacheEntry>& entry)
         entries.erase(std::remove(entries.begin(), entries.end(), entry), entries.end());
     }
     // A program name means something only in the context that made it; in any
-    // other context the same number may be somebody else's program.
-    if (entry->program != 0 && entry->context == platform::CurrentGlContextKey() &&
+    // other context, a recreated one at the same address included, the same
+    // number may be somebody else's program.
+    if (entry->program != 0 && platform::IsCurrentGlContext(entry->context) &&
         glIsProgram(entry->program) == GL_TRUE) {
         glDeleteProgram(entry->program);
     }
     entry->program = 0;
+    platform::ReleaseGlContextMark(entry->context);
 }
 
 std::size_t EntryCount()

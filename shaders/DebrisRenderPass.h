@@ -265,6 +265,9 @@ void main()
         }
 
         m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
+        // A piece covers a pixel at most wholly; the Light's core, cross and
+        // halo add up past 1.
+        m = min(m, 1.0);
         if (m <= 0.001) {
             continue;
         }

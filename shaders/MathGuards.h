@@ -9,10 +9,12 @@
 namespace shaders {
 
 inline constexpr const char* kMathGuardLibrary = R"GLSL(
-float fxPow(float x, float y) { return pow(max(x, 1e-30), y); }
-vec2 fxPow(vec2 x, vec2 y) { return pow(max(x, vec2(1e-30)), y); }
-vec3 fxPow(vec3 x, vec3 y) { return pow(max(x, vec3(1e-30)), y); }
-vec4 fxPow(vec4 x, vec4 y) { return pow(max(x, vec4(1e-30)), y); }
+// 1e-30 to a power below -1 passes the float range: results stop at 1e30,
+// what the floor gives for y = -1.
+float fxPow(float x, float y) { return min(pow(max(x, 1e-30), y), 1e30); }
+vec2 fxPow(vec2 x, vec2 y) { return min(pow(max(x, vec2(1e-30)), y), vec2(1e30)); }
+vec3 fxPow(vec3 x, vec3 y) { return min(pow(max(x, vec3(1e-30)), y), vec3(1e30)); }
+vec4 fxPow(vec4 x, vec4 y) { return min(pow(max(x, vec4(1e-30)), y), vec4(1e30)); }
 
 float fxSqrt(float x) { return sqrt(max(x, 0.0)); }
 vec2 fxSqrt(vec2 x) { return sqrt(max(x, vec2(0.0))); }

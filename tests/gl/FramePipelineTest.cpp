@@ -242,27 +242,39 @@ TEST_F(FramePipelineTest, NoInputFailsAndLeavesTheFramebufferAlone)
     EXPECT_EQ(effect.Fields().FieldSize().width, 0) << "nothing may be allocated without an input";
 }
 
-// A viewport of 1 x 100000 asks for fields 48 million texels high, more than
-// any texture can be: the frame fails, and keeps failing until the size is
-// possible again.
-TEST_F(FramePipelineTest, FieldTargetsThatCannotBeMadeFailTheFrameAndAreRetried)
+// A viewport of 1 x 100000 once asked for fields 48 million texels high; as
+// a strip it now gets 16 x 480 and draws. Field targets that cannot be made
+// (here: taller than any texture) fail the allocation, record no size, and a
+// later possible size is made in full.
+TEST_F(FramePipelineTest, FieldTargetsThatCannotBeMadeFailTheAllocationAndAreRetried)
 {
     qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
     CopyEffect& effect = Make<CopyEffect>(frame);
     effect.SetViewport(FFGLViewportStruct{0, 0, 1, 100000});
-    frame.Clear(0.2f, 0.4f, 0.6f, 0.8f);
-    RgbaImage before, after;
-    ASSERT_TRUE(frame.Read(&before));
+    EXPECT_EQ(frame.Draw(effect), ffgl::kSuccess);
+    EXPECT_EQ(effect.Fields().FieldSize().width, 16);
+    EXPECT_EQ(effect.Fields().FieldSize().height, 480);
+
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    fx::AnalysisFields fields;
+    const fx::FieldSwitches switches{true, true, true};
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(frame.Draw(effect), ffgl::kFailure) << "attempt " << attempt;
-        EXPECT_EQ(effect.Fields().FieldSize().width, 0);
+        EXPECT_FALSE(fields.Allocate(fx::Size2{480, maxSize + 1}, switches)) << "attempt " << attempt;
+        EXPECT_EQ(fields.FieldSize().width, 0) << "attempt " << attempt;
     }
-    ASSERT_TRUE(frame.Read(&after));
-    EXPECT_EQ(before.pixels, after.pixels);
+    EXPECT_TRUE(fields.Allocate(fx::Size2{480, 270}, switches));
+    EXPECT_EQ(fields.FieldSize().height, 270);
+    EXPECT_TRUE(fields.MaskField().Exists());
+    EXPECT_TRUE(fields.PhysicsField().Exists());
+    EXPECT_TRUE(fields.InertiaField().Exists());
+    fields.Release();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     effect.SetViewport(FFGLViewportStruct{0, 0, 32, 18});
     EXPECT_EQ(frame.Draw(effect), ffgl::kSuccess);
     EXPECT_EQ(effect.Fields().FieldSize().height, 270);
+    RgbaImage after;
     ASSERT_TRUE(frame.Read(&after));
     EXPECT_NEAR(after.At(16, 9)[0], kGrey[0], 1);
 }

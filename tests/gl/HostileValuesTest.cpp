@@ -22,6 +22,7 @@
 #include "support/FloatTextureScan.h"
 #include "support/PassHarness.h"
 #include "support/PluginFixture.h"
+#include "support/PremultipliedCheck.h"
 #include "support/PreludeHarness.h"
 
 #include <gtest/gtest.h>
@@ -118,13 +119,6 @@ struct Hostile {
     float value;
 };
 
-std::string Describe(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-    return text;
-}
-
 class HostileValuesTest : public qgtest::PluginFixture {
 protected:
     struct Param {
@@ -172,8 +166,8 @@ protected:
                 {"-Inf", -inf},
                 {"-1e30", -1e30f},
                 {"1e30", 1e30f},
-                {"minimum " + Describe(p.minimum), p.minimum},
-                {"maximum " + Describe(p.maximum), p.maximum}};
+                {"minimum " + qgtest::DescribeFloat(p.minimum), p.minimum},
+                {"maximum " + qgtest::DescribeFloat(p.maximum), p.maximum}};
     }
 
     // The value a parameter has on this path: its setting there, or its default.
@@ -204,13 +198,13 @@ protected:
         const FFUInt32 sent = ffgl::FloatBits(value);
         const FFUInt32 got = host_->GetParameter(instance, p.index).Value();
         if (!p.option && got != sent)
-            Fail(where + ": the getter answers " + Describe(ffgl::FloatFromBits(got)));
+            Fail(where + ": the getter answers " + qgtest::DescribeFloat(ffgl::FloatFromBits(got)));
         if (p.option) {
             const bool selects = value > -1.0f && value < p.maximum + 1.0f;
             const float expected = selects ? value : 0.0f;
             if (got != ffgl::FloatBits(expected))
-                Fail(where + ": the option getter answers " + Describe(ffgl::FloatFromBits(got)) + ", not " +
-                     Describe(expected));
+                Fail(where + ": the option getter answers " + qgtest::DescribeFloat(ffgl::FloatFromBits(got)) + ", not " +
+                     qgtest::DescribeFloat(expected));
         }
         const char* display = host_->ParameterDisplay(instance, p.index).Text();
         if (display == nullptr) {
@@ -250,25 +244,9 @@ protected:
 
     void CheckOutput(const std::string& where)
     {
-        const std::vector<float> px = target_.Read();
-        int bad = 0;
-        std::string first;
-        for (size_t i = 0; i < px.size(); i += 4) {
-            const float r = px[i], g = px[i + 1], b = px[i + 2], a = px[i + 3];
-            const bool finite = std::isfinite(r) && std::isfinite(g) && std::isfinite(b) && std::isfinite(a);
-            const bool valid = finite && a >= 0.0f && a <= 1.0f + kTolerance && r >= 0.0f && g >= 0.0f &&
-                               b >= 0.0f && r <= a + kTolerance && g <= a + kTolerance && b <= a + kTolerance;
-            if (valid)
-                continue;
-            if (bad++ == 0) {
-                const int pixel = static_cast<int>(i / 4);
-                first = " first at (" + std::to_string(pixel % target_.width) + ", " +
-                        std::to_string(pixel / target_.width) +
-                        "): (" + Describe(r) + ", " + Describe(g) + ", " + Describe(b) + ", " + Describe(a) + ")";
-            }
-        }
-        if (bad > 0)
-            Fail(where + ": " + std::to_string(bad) + " pixels not finite valid premultiplied;" + first);
+        const std::string invalid = qgtest::InvalidPremultipliedPixels(target_.Read(), target_.width, kTolerance);
+        if (!invalid.empty())
+            Fail(where + ": " + invalid);
     }
 
     void Fail(const std::string& line)

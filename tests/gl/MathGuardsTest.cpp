@@ -54,6 +54,10 @@ TEST_F(MathGuards, GuardedCallsStayFiniteAndFollowTheirRules)
         {"pow of a negative base is pow(1e-30, y)",
          "vec4(pow(u, 0.1) * 1000.0, pow(u, 0.5) * 1e15, pow(vec2(u, 4.0), vec2(0.1, 0.5)).y, pow (-u, 2.0))",
          -2.0f, {1.0f, 1.0f, 2.0f, 4.0f}},
+        {"pow of zero to a power below -1 stops at 1e30 instead of infinity",
+         "vec4(pow(u, -2.0) * 1e-30, pow(vec3(u), vec3(-1.0)).y * 1e-30, float(isinf(pow(u, -40.0))), "
+         "pow(vec2(u, 2.0), vec2(-3.0, -1.0)).y)",
+         0.0f, {1.0f, 1.0f, 0.0f, 0.5f}},
         {"smoothstep with equal edges is 0 below the edge and 1 from it on",
          "vec4(smoothstep(0.5, 0.5, u - 0.01), smoothstep(0.5, 0.5, u), smoothstep(0.5, 0.5, u + 0.25), "
          "smoothstep(0.0, 1.0, u))",

@@ -71,7 +71,7 @@ TEST_F(SharedTargetsTest, TwoHandlesOfOneContextShareOneEntryUntilTheLastLetsGo)
     EXPECT_EQ(first_, second_);
     EXPECT_EQ(first_->referenceCount, 2);
     EXPECT_EQ(Shared::EntryCount(), baseline_ + 1);
-    EXPECT_EQ(first_->context, qgtest::SharedGlContext()->NativeHandle());
+    EXPECT_EQ(first_->context.handle, qgtest::SharedGlContext()->NativeHandle());
     EXPECT_EQ(first_->width, 1280);
     EXPECT_EQ(first_->height, 720);
     EXPECT_EQ(first_->format, GL_RGBA8);
@@ -223,7 +223,7 @@ TEST_F(SharedTargetsTest, TwoContextsNeverShareAnEntry)
     SharedTarget* there = nullptr;
     ASSERT_TRUE(Shared::Acquire(there, 1280, 720));
     EXPECT_NE(there, first_);
-    EXPECT_EQ(there->context, other.Handle());
+    EXPECT_EQ(there->context.handle, other.Handle());
     EXPECT_EQ(there->referenceCount, 1);
     EXPECT_EQ(first_->referenceCount, 2);
     EXPECT_EQ(Shared::EntryCount(), baseline_ + 2);

@@ -7,22 +7,60 @@
 
 namespace {
 
-TEST(FieldHeight, FollowsThePluginViewportAspectAt480Wide)
+TEST(FieldSize, FollowsThePluginViewportAspectAt480Wide)
 {
     const struct {
         std::uint32_t w, h;
-        std::int32_t expected;
+        std::int32_t expectedHeight;
     } cases[] = {
         {1920, 1080, 270}, {1080, 1920, 853}, {1280, 720, 270}, {3840, 2160, 270},
         // A zero width counts as 1; a zero height too, then the floor of 16.
         {0, 1, 480},       {0, 0, 480},       {1, 0, 480},      {4000, 10, 16}, {1920, 16, 16},
         // 480 x 1001 / 960 = 500.5 rounds away from zero.
         {960, 1001, 501},
-        // The tallest field the int keeps; the allocation refuses it later.
-        {1, 0xFFFFFFFFu, fx::kMaxFieldHeight},
+        // Portrait screens up to 21:9 turned on its side keep 480 across.
+        {768, 1366, 854}, {1080, 2340, 1040}, {1080, 2520, 1120}, {1080, 2560, fx::kMaxFieldHeight},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(fx::FieldHeight(c.w, c.h), c.expected) << c.w << "x" << c.h;
+    for (const auto& c : cases) {
+        const fx::Size2 field = fx::FieldSize(c.w, c.h);
+        EXPECT_EQ(field.width, 480) << c.w << "x" << c.h;
+        EXPECT_EQ(field.height, c.expectedHeight) << c.w << "x" << c.h;
+    }
+}
+
+TEST(FieldSize, TallStripsGetTheFieldOfTheirLyingDownTwinTurnedUpright)
+{
+    const struct {
+        std::uint32_t w, h;
+        std::int32_t expectedWidth;
+    } cases[] = {
+        {1000, 2372, 202}, // 480 across would be 1139 rows, one past the bound
+        {36, 1080, 16},    // 480 x 36 / 1080 = 16
+        {1080, 3840, 135},
+        // At least 16 across, however thin the strip.
+        {8, 4320, 16}, {1, 16384, 16}, {0, 16384, 16}, {1, 0xFFFFFFFFu, 16},
+    };
+    for (const auto& c : cases) {
+        const fx::Size2 field = fx::FieldSize(c.w, c.h);
+        EXPECT_EQ(field.width, c.expectedWidth) << c.w << "x" << c.h;
+        EXPECT_EQ(field.height, 480) << c.w << "x" << c.h;
+        const fx::Size2 lyingDown = fx::FieldSize(c.h, c.w);
+        EXPECT_EQ(field.width, lyingDown.height) << c.w << "x" << c.h;
+        EXPECT_EQ(field.height, lyingDown.width) << c.w << "x" << c.h;
+    }
+}
+
+TEST(FieldSize, NoSideEverLeavesItsBounds)
+{
+    for (std::uint32_t w : {0u, 1u, 7u, 36u, 480u, 1080u, 16384u}) {
+        for (std::uint32_t h = 0; h <= 16384; h += h < 64 ? 1 : 61) {
+            const fx::Size2 field = fx::FieldSize(w, h);
+            ASSERT_GE(field.width, fx::kMinFieldSide) << w << "x" << h;
+            ASSERT_GE(field.height, fx::kMinFieldSide) << w << "x" << h;
+            ASSERT_LE(field.width, fx::kFieldWidth) << w << "x" << h;
+            ASSERT_LE(field.height, fx::kMaxFieldHeight) << w << "x" << h;
+        }
+    }
 }
 
 TEST(MaxUV, IsTheUsedPartOfAPaddedTexture)

@@ -90,6 +90,12 @@ TEST(EchoCapture, ForcedOnAFreshRingAStartABackwardsClockOrAPause)
         {false, 1.0, 2.5, 0.1f, EchoCapture::Regular},  // 1.5 s exactly is a regular one
         {false, 1.0, 1.05, 0.1f, EchoCapture::None},
         {false, 1.0, 1.125, 0.125f, EchoCapture::Regular}, // the delay reached
+        // Exactly one delay apart in the host's double times, though 0.1f is
+        // a little above 0.1 and 1.1 - 1.0 a little above 0.1 in double.
+        {false, 1.0, 1.1, 0.1f, EchoCapture::Regular},
+        {false, 100000.0, 100000.1, 0.1f, EchoCapture::Regular},
+        {false, 1.0 / 60.0, 7.0 / 60.0, 0.1f, EchoCapture::Regular}, // six frames at 60 per second
+        {false, 1.0, 1.0999, 0.1f, EchoCapture::None},
         {false, 1.0, 1.0, 0.0f, EchoCapture::Regular},  // no delay: every frame
     };
     for (const auto& c : cases)

@@ -81,12 +81,28 @@ TEST(RewriteEffectText, RenamesOnlyTheFirstExactMain)
     EXPECT_EQ(fx::RewriteEffectText("void main () {}"), "void main () {}");
     EXPECT_EQ(fx::RewriteEffectText("void main(void) {}"), "void main(void) {}");
     EXPECT_EQ(fx::RewriteEffectText("float x;"), "float x;");
+    // "void" inside a longer word is not the definition's return type.
+    EXPECT_EQ(fx::RewriteEffectText("// avoid main() here\nvoid main() {}"),
+              "// avoid main() here\nvoid fxMainQar() {}");
 }
 
-TEST(RewriteEffectText, ReplacesEveryIUvAsPlainSubstring)
+TEST(RewriteEffectText, RenamesIUvOnlyAsAWholeIdentifier)
 {
-    EXPECT_EQ(fx::RewriteEffectText("vec2 p = i_uv / maxUV + i_uv2 + xi_uv; // i_uv\n"),
-              "vec2 p = fxUV / maxUV + fxUV2 + xfxUV; // fxUV\n");
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"vec2 p = i_uv / maxUV;", "vec2 p = fxUV / maxUV;"},
+        // Other names that contain it stay.
+        {"vec2 vi_uv = i_uv2 + xi_uv + I_uv + i_uvB + _i_uv + i_uv_;",
+         "vec2 vi_uv = i_uv2 + xi_uv + I_uv + i_uvB + _i_uv + i_uv_;"},
+        {"vec2 vi_uv = i_uv; vec2 i_uv2 = vi_uv * i_uv;", "vec2 vi_uv = fxUV; vec2 i_uv2 = vi_uv * fxUV;"},
+        // Swizzles, calls, operators, a comment and both ends of the text.
+        {"i_uv.x+f(i_uv)*i_uv[0]// i_uv\ni_uv", "fxUV.x+f(fxUV)*fxUV[0]// fxUV\nfxUV"},
+        {"s.i_uv", "s.fxUV"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fx::RewriteEffectText(c.text), c.expected) << c.text;
 }
 
 TEST(RewriteEffectText, DoesNotGuardCalls)
