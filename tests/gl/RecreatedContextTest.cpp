@@ -11,7 +11,7 @@
 #include "plugin/ProgramCache.h"
 
 #include "support/HostPicture.h"
-#include "support/LiveGlObjects.h"
+#include "host/LiveGlObjects.h"
 #include "support/PassHarness.h"
 #include "support/PluginSession.h"
 #include "support/SharedGlContext.h"
@@ -160,10 +160,10 @@ TEST_F(RecreatedContextTest, AnInstanceInTheNextContextBuildsItsOwnProgramsAndDr
     void* const firstAddress = first->NativeHandle();
     qgtest::HostPicture firstPicture;
     ASSERT_TRUE(firstPicture.Create(kWidth, kHeight, &error)) << error;
-    const qgtest::LiveGlObjects emptyFirst = qgtest::LiveGlObjects::Count();
+    const ffglhost::LiveGlObjects emptyFirst = ffglhost::LiveGlObjects::Count();
     void* left = host.Instantiate(viewport).Pointer();
     ASSERT_NE(left, nullptr);
-    const int programsPerInstance = qgtest::LiveGlObjects::Count().programs - emptyFirst.programs;
+    const int programsPerInstance = ffglhost::LiveGlObjects::Count().programs - emptyFirst.programs;
     ASSERT_TRUE(halfScale(left));
     ffglhost::RgbaImage expected;
     ASSERT_TRUE(draw(left, firstPicture, &expected));
@@ -176,24 +176,24 @@ TEST_F(RecreatedContextTest, AnInstanceInTheNextContextBuildsItsOwnProgramsAndDr
                 second->NativeHandle() == firstAddress ? "got" : "did not get");
     qgtest::HostPicture secondPicture;
     ASSERT_TRUE(secondPicture.Create(kWidth, kHeight, &error)) << error;
-    const qgtest::LiveGlObjects emptySecond = qgtest::LiveGlObjects::Count();
+    const ffglhost::LiveGlObjects emptySecond = ffglhost::LiveGlObjects::Count();
     void* fresh = host.Instantiate(viewport).Pointer();
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(qgtest::LiveGlObjects::Count().programs - emptySecond.programs, programsPerInstance)
+    EXPECT_EQ(ffglhost::LiveGlObjects::Count().programs - emptySecond.programs, programsPerInstance)
         << "the instance in the second context did not build all of its programs";
     ASSERT_TRUE(halfScale(fresh));
     ffglhost::RgbaImage drawn;
     ASSERT_TRUE(draw(fresh, secondPicture, &drawn));
     EXPECT_LE(qgtest::MaxChannelDifference(drawn, expected), 1) << qgtest::DescribeDifferences(drawn, expected, 1);
     EXPECT_TRUE(host.Deinstantiate(fresh).Succeeded());
-    EXPECT_EQ(qgtest::LiveGlObjects::Change(emptySecond, qgtest::LiveGlObjects::Count()), "");
+    EXPECT_EQ(ffglhost::LiveGlObjects::Change(emptySecond, ffglhost::LiveGlObjects::Count()), "");
 
     // The left instance's programs and shared target, deleted at last in a
     // context where they never lived, delete nothing there.
     secondPicture.Release();
-    const qgtest::LiveGlObjects beforeLeft = qgtest::LiveGlObjects::Count();
+    const ffglhost::LiveGlObjects beforeLeft = ffglhost::LiveGlObjects::Count();
     EXPECT_TRUE(host.Deinstantiate(left).Succeeded());
-    EXPECT_EQ(qgtest::LiveGlObjects::Count().programs, beforeLeft.programs);
+    EXPECT_EQ(ffglhost::LiveGlObjects::Count().programs, beforeLeft.programs);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     second.reset();
 }
