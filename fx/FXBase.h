@@ -113,10 +113,10 @@ private:
 
     FFResult RenderFrame(const FFGLTextureStruct& input);
     // Output path decision at the start of the main stage.
-    OutputPath ChooseOutputPath(Size2 renderSize, float renderScale);
+    OutputPath ChooseOutputPath(Size2 renderSize, Size2 outputSize, float renderScale);
     void DrawEffect(const FieldFrame& frame, OutputPath path);
     void BlitScaled(const FieldFrame& frame);
-    bool PrepareDebris(Size2 renderSize);
+    bool PrepareDebris(Size2 renderSize, Size2 outputSize);
     // The debris stage: pieces advance and the render pass draws the frame.
     void RunDebris(const FieldFrame& frame);
 

@@ -98,7 +98,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     }
 
     MarkStage(kMain);
-    const OutputPath path = ChooseOutputPath(f.renderSize, f.renderScale);
+    const OutputPath path = ChooseOutputPath(f.renderSize, Size2{f.viewport[2], f.viewport[3]}, f.renderScale);
     DrawEffect(f, path);
     MarkStage(kBlit);
     if (path == OutputPath::Scaled) {
@@ -120,9 +120,9 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     return ffgl::kSuccess;
 }
 
-bool FXBase::PrepareDebris(Size2 renderSize)
+bool FXBase::PrepareDebris(Size2 renderSize, Size2 outputSize)
 {
-    return debris_.Prepare(renderSize.width, renderSize.height);
+    return debris_.Prepare(renderSize.width, renderSize.height, outputSize.width, outputSize.height);
 }
 
 void FXBase::RunDebris(const FieldFrame& f)
@@ -148,11 +148,11 @@ void FXBase::RunDebris(const FieldFrame& f)
     debris_.Run(d, Quad());
 }
 
-OutputPath FXBase::ChooseOutputPath(Size2 renderSize, float renderScale)
+OutputPath FXBase::ChooseOutputPath(Size2 renderSize, Size2 outputSize, float renderScale)
 {
     const float debris = ParamValue(*this, "Debris", 0.0f);
     const long material = std::lround(ParamValue(*this, "Material", 0.0f));
-    if (material != 0 && debris > 0.001f && PrepareDebris(renderSize)) {
+    if (material != 0 && debris > 0.001f && PrepareDebris(renderSize, outputSize)) {
         return OutputPath::Debris;
     }
     if (renderScale < 0.999f && passes_.CompileOnce(Pass::PlainCopy) &&
