@@ -7,6 +7,13 @@
 // against the median: the cost of a program switch. A program, not a test.
 //
 //   qg-bench [frames per row, default 3] [plugin path] [1080: that size only]
+//
+// With "debris" first, what the debris layer costs instead: Sparks at full
+// amount with Person scope, pieces flying, against the same frames without
+// debris, at 640x360 and 1920x1080; the two are timed in alternating rounds
+// of the same run, so a busy machine weighs on both alike.
+//
+//   qg-bench debris [frames per round, default 10] [plugin path]
 #include "host/HostGl.h"
 #include "host/HostTextures.h"
 #include "host/PluginHost.h"
@@ -34,6 +41,7 @@ const std::vector<Setting> kAllFeatures = {
 // The debris layer with pieces flying: sparks thrown by a figure that jumps
 // between two places every frame, timed once pieces have spawned.
 const std::vector<Setting> kDebrisOn = {{"Material", 9.0f}, {"Debris", 1.0f}, {"Scope", 1.0f}};
+const std::vector<Setting> kDebrisOff = {{"Scope", 1.0f}};
 constexpr int kDebrisWarmUpFrames = 30;
 
 // The host blitting its input into its framebuffer: the floor any effect
@@ -205,17 +213,83 @@ void StudioToggleRun(const ffglhost::PluginHost& host, Size size, const ffglhost
                 size.width, size.height, median, worst, static_cast<long>(worstAt), worst / median);
 }
 
+// Debris frames against the same frames without debris: two instances fed
+// the same pictures, timed frame by frame in turn after untimed warm-up
+// frames (the pieces spawn within them).
+void CompareDebris(const ffglhost::PluginHost& host, int frames)
+{
+    std::printf("debris cost: Sparks, Debris 1, Person scope against Person scope alone; ms per frame, %d frames "
+                "each, timed in turn\n",
+                frames);
+    std::printf("%-11s %12s %12s %8s\n", "size", "without", "debris", "ratio");
+    for (const Size size : {Size{640, 360}, Size{1920, 1080}}) {
+        std::string error;
+        ffglhost::InputTexture input;
+        ffglhost::InputTexture moved;
+        ffglhost::HostFramebuffer target;
+        if (!input.Create(qgbench::FigurePicture(size.width, size.height), &error) ||
+            !moved.Create(qgbench::FigurePicture(size.width, size.height, 0.05f), &error) ||
+            !target.Create(size.width, size.height, &error)) {
+            std::fprintf(stderr, "qg-bench: %s\n", error.c_str());
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glViewport(0, 0, size.width, size.height);
+        const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
+        void* instances[2] = {host.Instantiate(viewport).Pointer(), host.Instantiate(viewport).Pointer()};
+        if (instances[0] == nullptr || instances[1] == nullptr) {
+            std::fprintf(stderr, "qg-bench: no instance at %dx%d\n", size.width, size.height);
+            return;
+        }
+        const std::vector<Setting>* settings[2] = {&kDebrisOff, &kDebrisOn};
+        double total[2] = {0.0, 0.0};
+        for (int k = 0; k < 2; ++k)
+            for (const Setting& s : *settings[k])
+                host.SetParameter(instances[k], static_cast<FFUInt32>(host.FindParameter(s.name)), s.value);
+        for (int frame = -kDebrisWarmUpFrames; frame < frames; ++frame) {
+            const ffglhost::InputTexture& picture = (frame & 1) != 0 ? moved : input;
+            for (int k = 0; k < 2; ++k) {
+                host.SetTime(instances[k], 1.0 + (frame + kDebrisWarmUpFrames) / 60.0);
+                const qgbench::Clock::time_point start = qgbench::Clock::now();
+                host.Process(instances[k], &picture.record, target.framebuffer);
+                qgbench::Finish();
+                if (frame >= 0)
+                    total[k] += qgbench::Milliseconds(start);
+            }
+        }
+        for (void* instance : instances)
+            host.Deinstantiate(instance);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
+        std::printf("%-11s %12.2f %12.2f %7.2fx\n", label.c_str(), total[0] / frames, total[1] / frames,
+                    total[1] / total[0]);
+        std::fflush(stdout);
+        input.Release();
+        moved.Release();
+        target.Release();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool debrisOnly = argc > 1 && std::string(argv[1]) == "debris";
+    if (debrisOnly) {
+        --argc;
+        ++argv;
+    }
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : (debrisOnly ? 10 : 3);
     const std::string path = argc > 2 ? argv[2] : QG_PLUGIN_PATH;
 
     qgbench::BenchHost bench;
     if (!bench.Open("qg-bench", path))
         return 1;
     const ffglhost::PluginHost& host = *bench.host;
+    if (debrisOnly) {
+        CompareDebris(host, frames);
+        return 0;
+    }
     std::string error;
 
     const GLuint bareDot = CompileBareDot();

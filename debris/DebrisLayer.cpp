@@ -2,8 +2,10 @@
 
 #include "fx/PassDraw.h"
 #include "plugin/GlScopes.h"
+#include "plugin/FrameRenderState.h"
 #include "shaders/DebrisAtlasPass.h"
-#include "shaders/DebrisRenderPass.h"
+#include "shaders/DebrisCompositePass.h"
+#include "shaders/DebrisFloorShadowPass.h"
 #include "shaders/DebrisSimulationPass.h"
 #include "shaders/PassVertexShader.h"
 
@@ -27,6 +29,18 @@ constexpr float kDefaultAspect = 1.7778f;
 
 const char* const kStageSamplers[kStageCount] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
 
+// Texture units of the piece and floor shadow programs.
+constexpr GLuint kCaptureUnit = 0;
+constexpr GLuint kAtlasUnit = 1;
+constexpr GLuint kFirstStageUnit = 2;
+
+// Premultiplied "over": a later piece covers the earlier ones, and light,
+// written with alpha 0, adds up.
+constexpr ffglqs::BlendMode kOver{GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA,
+                                  GL_FUNC_ADD, GL_FUNC_ADD};
+// The darkest contact shadow wins.
+constexpr ffglqs::BlendMode kDarkest{GL_ONE, GL_ONE, GL_ONE, GL_ONE, GL_MAX, GL_MAX};
+
 void SetMaterialUniforms(ffglqs::ShaderProgram& p, const MaterialRow& row)
 {
     p.SetFloat("mG", row.mG);
@@ -47,11 +61,17 @@ void SetMaterialUniforms(ffglqs::ShaderProgram& p, const MaterialRow& row)
 
 } // namespace
 
-DebrisLayer::DebrisLayer() : texts_{shaders::kDebrisSimulationFS, shaders::kDebrisAtlasFS, shaders::kDebrisRenderFS} {}
+DebrisLayer::DebrisLayer()
+    : vertexTexts_{shaders::kPassVS, shaders::kPassVS, shaders::kDebrisPieceVS.text,
+                   shaders::kDebrisFloorShadowVS.text, shaders::kPassVS},
+      fragmentTexts_{shaders::kDebrisSimulationFS, shaders::kDebrisAtlasFS, shaders::kDebrisPieceFS.text,
+                     shaders::kDebrisFloorShadowFS.text, shaders::kDebrisCompositeFS}
+{
+}
 
 void DebrisLayer::ReplaceText(DebrisProgram which, const char* fragmentText)
 {
-    texts_[Index(which)] = fragmentText;
+    fragmentTexts_[Index(which)] = fragmentText;
 }
 
 float DebrisLayer::Seed(std::int64_t frame)
@@ -63,7 +83,7 @@ bool DebrisLayer::BuildPrograms()
 {
     bool ok = true;
     for (int i = 0; i < Index(DebrisProgram::Count) && ok; ++i) {
-        ok = programs_[i].Name() != 0 || programs_[i].Compile(shaders::kPassVS, std::string(), texts_[i]);
+        ok = programs_[i].Name() != 0 || programs_[i].Compile(vertexTexts_[i], std::string(), fragmentTexts_[i]);
     }
     if (!ok) {
         for (ffglqs::ShaderProgram& program : programs_) {
@@ -106,12 +126,15 @@ void DebrisLayer::ReleaseTextures()
     }
 }
 
-bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh)
+bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh)
 {
-    if (rw <= 0 || rh <= 0) {
+    if (rw <= 0 || rh <= 0 || ow <= 0 || oh <= 0) {
         return false;
     }
-    const bool built = programs_[0].Name() != 0 && programs_[1].Name() != 0 && programs_[2].Name() != 0;
+    bool built = true;
+    for (const ffglqs::ShaderProgram& program : programs_) {
+        built = built && program.Name() != 0;
+    }
     if (!built && (buildFailed_ || !BuildPrograms())) {
         return false;
     }
@@ -120,6 +143,9 @@ bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh)
     }
     // The second atlas is made last: its existence means the whole set.
     if (!atlases_[1].Exists() && !CreateTextures()) {
+        return false;
+    }
+    if (!layers_.Prepare(ow, oh)) {
         return false;
     }
     // A new size keeps the pieces at their picture positions.
@@ -142,8 +168,9 @@ void DebrisLayer::Run(const DebrisFrame& frame, const ffglqs::ScreenQuad& quad)
     BuildAtlas(frame, aspect, quad);
     current_ ^= 1;
 
+    DrawPieces(frame, row, aspect, quad);
     glViewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
-    Composite(frame, row, aspect, quad);
+    Composite(quad);
 }
 
 void DebrisLayer::Simulate(const DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
@@ -188,32 +215,76 @@ void DebrisLayer::BuildAtlas(const DebrisFrame& frame, float aspect, const ffglq
                  [&](ffglqs::ShaderProgram& p) { p.SetFloat("aspect", aspect); });
 }
 
-void DebrisLayer::Composite(const DebrisFrame& frame, const MaterialRow& row, float aspect,
-                            const ffglqs::ScreenQuad& quad)
+void DebrisLayer::DrawPieces(const DebrisFrame& frame, const MaterialRow& row, float aspect,
+                             const ffglqs::ScreenQuad& quad)
+{
+    layers_.Clear(frame.host);
+    const float layerWidth = static_cast<float>(layers_.Width());
+    const float layerHeight = static_cast<float>(layers_.Height());
+    ffglqs::ScopedTextureBinding boundCapture(kCaptureUnit, capture_->target.colourTexture);
+    ffglqs::ScopedTextureBinding boundAtlas(kAtlasUnit, atlases_[current_].colourTexture);
+    std::optional<ffglqs::ScopedTextureBinding> boundStages[kStageCount];
+    for (int stage = 0; stage < kStageCount; ++stage) {
+        boundStages[stage].emplace(kFirstStageUnit + static_cast<GLuint>(stage),
+                                   stages_[current_][stage].colourTexture);
+    }
+    ffglqs::ScopedVertexArrayBinding boundArray(quad.vertexArray);
+    // What both programs read of a piece's place and reach.
+    auto setShared = [&](ffglqs::ShaderProgram& p) {
+        for (int stage = 0; stage < kStageCount; ++stage) {
+            p.SetInt(kStageSamplers[stage], static_cast<int>(kFirstStageUnit) + stage);
+        }
+        p.SetFloat("aspect", aspect);
+        p.SetFloat("lastDt", frame.dt);
+        p.SetFloat("mStretch", row.mStretch);
+        p.SetFloat("mExpand", row.mExpand);
+        p.SetFloat("mFlutA", row.mFlutA);
+        p.SetVec2("layerSize", layerWidth, layerHeight);
+    };
+    {
+        fx::FramebufferBindingScope boundLayers(layers_.PiecesFramebuffer(), frame.host);
+        glViewport(0, 0, layers_.Width(), layers_.Height());
+        ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Pieces)];
+        ffglqs::ScopedProgramBinding boundProgram(p.Name());
+        setShared(p);
+        p.SetInt("fxTex", static_cast<int>(kCaptureUnit));
+        p.SetInt("atlasTex", static_cast<int>(kAtlasUnit));
+        p.SetFloat("ptime", ptime_);
+        p.SetFloat("mLife", row.mLife);
+        p.SetFloat("mTwinkle", row.mTwinkle);
+        p.SetFloat("mAdditive", row.mAdditive);
+        p.SetFloat("mQuant", row.mQuant);
+        p.SetFloat("mFlutW", row.mFlutW);
+        p.SetInt("mShape", row.mShape);
+        ffglqs::ScopedBlending blending(kOver);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
+    }
+    const fx::RenderTarget& strip = layers_.ShadowStrip();
+    fx::FramebufferBindingScope boundStrip(strip.framebuffer, frame.host);
+    glViewport(0, 0, strip.width, strip.height);
+    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::FloorShadow)];
+    ffglqs::ScopedProgramBinding boundProgram(p.Name());
+    setShared(p);
+    ffglqs::ScopedBlending blending(kDarkest);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
+}
+
+void DebrisLayer::Composite(const ffglqs::ScreenQuad& quad)
 {
     ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Render)];
     ffglqs::ScopedProgramBinding boundProgram(p.Name());
     ffglqs::ScopedTextureBinding boundCapture(0, capture_->target.colourTexture);
-    ffglqs::ScopedTextureBinding boundAtlas(1, atlases_[current_].colourTexture);
-    std::optional<ffglqs::ScopedTextureBinding> boundStages[kStageCount];
+    ffglqs::ScopedTextureBinding boundBack(1, layers_.Layer(kBackLayer).colourTexture);
+    ffglqs::ScopedTextureBinding boundBackGlow(2, layers_.Layer(kBackGlowLayer).colourTexture);
+    ffglqs::ScopedTextureBinding boundFront(3, layers_.Layer(kFrontLayer).colourTexture);
+    ffglqs::ScopedTextureBinding boundFrontGlow(4, layers_.Layer(kFrontGlowLayer).colourTexture);
+    ffglqs::ScopedTextureBinding boundShadow(5, layers_.ShadowStrip().colourTexture);
     p.SetInt("fxTex", 0);
-    p.SetInt("atlasTex", 1);
-    for (int stage = 0; stage < kStageCount; ++stage) {
-        boundStages[stage].emplace(2 + stage, stages_[current_][stage].colourTexture);
-        p.SetInt(kStageSamplers[stage], 2 + stage);
-    }
-    p.SetFloat("aspect", aspect);
-    p.SetFloat("ptime", ptime_);
-    p.SetFloat("mLife", row.mLife);
-    p.SetFloat("lastDt", frame.dt);
-    p.SetFloat("mStretch", row.mStretch);
-    p.SetFloat("mExpand", row.mExpand);
-    p.SetFloat("mTwinkle", row.mTwinkle);
-    p.SetFloat("mAdditive", row.mAdditive);
-    p.SetFloat("mQuant", row.mQuant);
-    p.SetFloat("mFlutA", row.mFlutA);
-    p.SetFloat("mFlutW", row.mFlutW);
-    p.SetInt("mShape", row.mShape);
+    p.SetInt("backTex", 1);
+    p.SetInt("backGlowTex", 2);
+    p.SetInt("frontTex", 3);
+    p.SetInt("frontGlowTex", 4);
+    p.SetInt("shadowTex", 5);
     quad.Draw();
 }
 
@@ -223,6 +294,7 @@ void DebrisLayer::Release()
         program.Release();
     }
     ReleaseTextures();
+    layers_.Release();
     fx::SharedTargets::Release(capture_);
     captureWidth_ = 0;
     captureHeight_ = 0;

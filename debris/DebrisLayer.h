@@ -1,10 +1,12 @@
 // The debris particle layer's driver side: 96 pieces whose state lives in
 // two sets of four 96 x 1 float stage textures, two atlases of their birth
-// looks, the capture buffer the effect is drawn into on a debris frame, and
-// the simulation, atlas and render programs.
+// looks, the capture buffer the effect is drawn into on a debris frame, the
+// layers of the output's size the pieces are drawn into, and the programs:
+// simulation, atlas, instanced pieces, floor shadow and the composite.
 #pragma once
 
 #include "debris/MaterialTable.h"
+#include "debris/PieceLayers.h"
 #include "fx/FramebufferBindingScope.h"
 #include "fx/RenderTarget.h"
 #include "fx/SharedTargets.h"
@@ -20,7 +22,9 @@ inline constexpr std::int32_t kStageCount = 4;
 inline constexpr std::int32_t kAtlasWidth = 384;
 inline constexpr std::int32_t kAtlasHeight = 256;
 
-enum class DebrisProgram { Simulation, Atlas, Render, Count };
+// Render is the last draw, the composite of the picture with the layers the
+// Pieces and FloorShadow programs drew.
+enum class DebrisProgram { Simulation, Atlas, Pieces, FloorShadow, Render, Count };
 
 // Everything one debris frame reads from the pipeline.
 struct DebrisFrame {
@@ -45,9 +49,10 @@ public:
     DebrisLayer();
 
     // Programs once (a failure stops the layer until Release), the capture
-    // buffer of rw x rh, and the stage textures and atlases, cleared when
-    // made. False: the layer cannot run this frame.
-    bool Prepare(std::int32_t rw, std::int32_t rh);
+    // buffer of rw x rh, the stage textures and atlases, cleared when made,
+    // and the piece layers of the ow x oh output. False: the layer cannot run
+    // this frame.
+    bool Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh);
 
     // The effect is drawn here on a debris frame.
     const fx::RenderTarget* Capture() const { return capture_ ? &capture_->target : nullptr; }
@@ -84,10 +89,13 @@ private:
     void Simulate(const DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
                   const ffglqs::ScreenQuad& quad);
     void BuildAtlas(const DebrisFrame& frame, float aspect, const ffglqs::ScreenQuad& quad);
-    void Composite(const DebrisFrame& frame, const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad);
+    void DrawPieces(const DebrisFrame& frame, const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad);
+    void Composite(const ffglqs::ScreenQuad& quad);
 
     ffglqs::ShaderProgram programs_[static_cast<int>(DebrisProgram::Count)];
-    const char* texts_[static_cast<int>(DebrisProgram::Count)];
+    const char* vertexTexts_[static_cast<int>(DebrisProgram::Count)];
+    const char* fragmentTexts_[static_cast<int>(DebrisProgram::Count)];
+    PieceLayers layers_;
     fx::RenderTarget stages_[2][kStageCount];
     fx::RenderTarget atlases_[2];
     fx::SharedTarget* capture_ = nullptr;

@@ -124,10 +124,10 @@ private:
     // The debris settings ask for the layer (whether or not it can run).
     bool DebrisWanted() const;
     // Output path decision at the start of the main stage.
-    OutputPath ChooseOutputPath(Size2 renderSize, float renderScale);
+    OutputPath ChooseOutputPath(Size2 renderSize, Size2 outputSize, float renderScale);
     void DrawEffect(const FieldFrame& frame, OutputPath path);
     void BlitScaled(const FieldFrame& frame);
-    bool PrepareDebris(Size2 renderSize);
+    bool PrepareDebris(Size2 renderSize, Size2 outputSize);
     // The debris stage: pieces advance and the render pass draws the frame.
     void RunDebris(const FieldFrame& frame);
 

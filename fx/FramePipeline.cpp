@@ -99,7 +99,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     }
 
     MarkStage(kMain);
-    const OutputPath path = ChooseOutputPath(f.renderSize, f.renderScale);
+    const OutputPath path = ChooseOutputPath(f.renderSize, Size2{f.viewport[2], f.viewport[3]}, f.renderScale);
     DrawEffect(f, path);
     MarkStage(kBlit);
     if (path == OutputPath::Scaled) {
@@ -121,9 +121,9 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     return ffgl::kSuccess;
 }
 
-bool FXBase::PrepareDebris(Size2 renderSize)
+bool FXBase::PrepareDebris(Size2 renderSize, Size2 outputSize)
 {
-    return debris_.Prepare(renderSize.width, renderSize.height);
+    return debris_.Prepare(renderSize.width, renderSize.height, outputSize.width, outputSize.height);
 }
 
 void FXBase::RunDebris(const FieldFrame& f)
@@ -156,9 +156,9 @@ bool FXBase::DebrisWanted() const
     return material != 0 && debris > 0.001f;
 }
 
-OutputPath FXBase::ChooseOutputPath(Size2 renderSize, float renderScale)
+OutputPath FXBase::ChooseOutputPath(Size2 renderSize, Size2 outputSize, float renderScale)
 {
-    if (DebrisWanted() && PrepareDebris(renderSize)) {
+    if (DebrisWanted() && PrepareDebris(renderSize, outputSize)) {
         return OutputPath::Debris;
     }
     if (renderScale < 0.999f && passes_.CompileOnce(Pass::PlainCopy) &&

@@ -3,7 +3,9 @@
 // Every complete shader text of the project with its stage, so one test can
 // run each through a strict GLSL 4.10 front end. A new program adds its line.
 #include "shaders/DebrisAtlasPass.h"
-#include "shaders/DebrisRenderPass.h"
+#include "shaders/DebrisCompositePass.h"
+#include "shaders/DebrisFloorShadowPass.h"
+#include "shaders/DebrisPiecePass.h"
 #include "shaders/DebrisSimulationPass.h"
 #include "shaders/FieldBlurPass.h"
 #include "shaders/InertiaLowPass.h"
@@ -43,7 +45,11 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"InertiaLowPass", ShaderStage::Fragment, kInertiaFS},
     {"DebrisSimulationPass", ShaderStage::Fragment, kDebrisSimulationFS},
     {"DebrisAtlasPass", ShaderStage::Fragment, kDebrisAtlasFS},
-    {"DebrisRenderPass", ShaderStage::Fragment, kDebrisRenderFS},
+    {"DebrisPiecePassVertex", ShaderStage::Vertex, kDebrisPieceVS.text},
+    {"DebrisPiecePass", ShaderStage::Fragment, kDebrisPieceFS.text},
+    {"DebrisFloorShadowPassVertex", ShaderStage::Vertex, kDebrisFloorShadowVS.text},
+    {"DebrisFloorShadowPass", ShaderStage::Fragment, kDebrisFloorShadowFS.text},
+    {"DebrisCompositePass", ShaderStage::Fragment, kDebrisCompositeFS},
     {"MathGuardLibrary", ShaderStage::Fragment, validation::kGuardLibraryProgram.text},
     {"KaloGlimmetWithPrelude", ShaderStage::Fragment, validation::kKaloGlimmetProgram.text},
     {"MainWrapperWithPrelude", ShaderStage::Fragment, validation::kWrappedEffectProgram.text},

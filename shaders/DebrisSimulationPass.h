@@ -57,6 +57,32 @@ vec2 blurGradient(vec2 at)
                 texture(fieldTex, at + vec2(0.0, 0.004)).b - texture(fieldTex, at - vec2(0.0, 0.004)).b);
 }
 
+// Above this the large blur says the mask is whole around a place (Full
+// Frame, or an opaque picture without key): it has no outline to break off.
+const float kWholeMask = 0.99;
+// Half the span over which the moving region's outline is measured: about
+// four texels of the 480-wide field.
+const float kMotionReach = 0.008;
+
+// The moving region stands in for the body where the mask is whole: its
+// history (or, without a motion field, the picture's luma) rises into it.
+float movingSignal(vec2 at)
+{
+    return useMotion > 0.5 ? texture(motionTex, at).r : texture(fieldTex, at).a;
+}
+
+// Edge term (1 on the moving region's outline) and its inward gradient,
+// from four taps around c.
+vec3 movingOutline(vec2 c)
+{
+    float e = movingSignal(c + vec2(kMotionReach, 0.0));
+    float w = movingSignal(c - vec2(kMotionReach, 0.0));
+    float n = movingSignal(c + vec2(0.0, kMotionReach));
+    float s = movingSignal(c - vec2(0.0, kMotionReach));
+    float mean = 0.25 * (e + w + n + s);
+    return vec3(1.0 - abs(mean - 0.5) * 2.0, e - w, n - s);
+}
+
 void main()
 {
     int i = int(gl_FragCoord.x);
@@ -172,13 +198,17 @@ void main()
             vec2 c = vec2(h21(vec2(fi * 1.37 + fk, seed * 1.1)), h21(vec2(fk * 2.11 + fi, seed * 1.7 + 3.0)));
             vec2 bv = texture(physTex, c).rg * 1.6;
             float spd = length(vec2(bv.x * aspect, bv.y));
-            float edge = 1.0 - abs(texture(fieldTex, c).b - 0.5) * 2.0;
+            float blur = texture(fieldTex, c).b;
+            bool whole = blur > kWholeMask;
+            vec3 moving = whole ? movingOutline(c) : vec3(0.0);
+            float edge = whole ? moving.x : 1.0 - abs(blur - 0.5) * 2.0;
             float mot = useMotion > 0.5 ? texture(motionTex, c).r : 1.0;
-            // Only the moving outline of the body, where the picture is nearly opaque.
+            // Only the moving outline of the body (or of the moving region
+            // where the mask has no outline), where the picture is nearly opaque.
             if (edge < 0.35 || mot < 0.3 || texture(fxTex, c).a < 0.6) {
                 continue;
             }
-            vec2 gn = blurGradient(c);
+            vec2 gn = whole ? moving.yz : blurGradient(c);
             float gLen = length(gn);
             vec2 nout = gLen > 1e-5 ? -gn / gLen : vec2(0.0);
             bool drip = mDrip > 0.0 && nout.y < -0.55 && spd < 0.15;

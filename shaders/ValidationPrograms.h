@@ -6,40 +6,14 @@
 // They exist so the GLSL validator sees those texts; the plugin never
 // compiles them.
 
-#include <cstddef>
-
 #include "shaders/CommonPrelude.h"
+#include "shaders/JoinedText.h"
 #include "shaders/KaloGlimmet.h"
 #include "shaders/MainWrapper.h"
 #include "shaders/MathGuards.h"
 
 namespace shaders {
 namespace validation {
-
-template <std::size_t Size>
-struct JoinedText {
-    char text[Size];
-};
-
-template <std::size_t N>
-constexpr std::size_t JoinedSize(const char* const (&parts)[N])
-{
-    std::size_t size = 1;
-    for (const char* part : parts)
-        for (std::size_t i = 0; part[i] != '\0'; ++i) ++size;
-    return size;
-}
-
-template <std::size_t Size, std::size_t N>
-constexpr JoinedText<Size> JoinTexts(const char* const (&parts)[N])
-{
-    JoinedText<Size> joined{};
-    std::size_t at = 0;
-    for (const char* part : parts)
-        for (std::size_t i = 0; part[i] != '\0'; ++i) joined.text[at++] = part[i];
-    joined.text[at] = '\0';
-    return joined;
-}
 
 inline constexpr const char* kGuardLibraryParts[] = {
     "#version 410 core\nout vec4 fragColor;\nuniform vec4 v;\n",

@@ -157,7 +157,8 @@ TEST_F(DebrisPipelineTest, LayerOffDrawsAsWithoutItAndLeavesThePiecesAlone)
 TEST_F(DebrisPipelineTest, FailingProgramTurnsTheLayerOffUntilTeardown)
 {
     for (debris::DebrisProgram which :
-         {debris::DebrisProgram::Simulation, debris::DebrisProgram::Atlas, debris::DebrisProgram::Render}) {
+         {debris::DebrisProgram::Simulation, debris::DebrisProgram::Atlas, debris::DebrisProgram::Pieces,
+          debris::DebrisProgram::FloorShadow, debris::DebrisProgram::Render}) {
         SCOPED_TRACE(static_cast<int>(which));
         CopyEffect plain;
         ASSERT_TRUE(frame_.Setup(plain));

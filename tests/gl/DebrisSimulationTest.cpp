@@ -209,6 +209,47 @@ TEST_F(DebrisSimulationTest, PiecesAppearOnlyOnTheMovingOpaqueOutline)
     EXPECT_GT(born, 10);
 }
 
+// Where the mask is whole (Full Frame, an opaque picture without key) the
+// moving region's outline takes the body's place: here its history rises
+// with u, so its outline lies where the mean of the four taps 0.008 apart
+// is 0.175..0.825 and the history itself at least 0.3, and "outwards" is
+// towards smaller u. A whole mask without motion throws nothing.
+TEST_F(DebrisSimulationTest, WholeMaskSpawnsOnTheMovingRegionsOutline)
+{
+    const struct {
+        const char* label;
+        qgtest::FieldFunction motion;
+        bool spawns;
+    } cases[] = {
+        {"history rising with u", [](float u, float) { return Channels{u, 0.0f, 0.0f, 0.0f}; }, true},
+        {"no motion", Uniform(0.0f, 0.0f, 0.0f, 0.0f), false},
+        {"motion everywhere", Uniform(1.0f, 0.0f, 0.0f, 0.0f), false},
+    };
+    const float slack = 0.025f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        debris_.SetFields(Uniform(1.0f, 1.0f, 1.0f, 0.5f), Rising(1.0f), c.motion);
+        debris_.WritePieces(std::vector<Piece>(debris::kPieceCount));
+        int born = 0;
+        for (int f = 0; f < 3; ++f) {
+            debris_.Step(DebrisStep{});
+            for (Piece p : debris_.Pieces()) {
+                if (p.spawned() < 0.5f)
+                    continue;
+                ++born;
+                EXPECT_GE(p.x(), 0.3f - slack);
+                EXPECT_LE(p.x(), 0.825f + slack);
+                // The pop outwards outweighs the sideways scatter.
+                EXPECT_LT(p.vx(), 0.0f) << "at " << p.x();
+            }
+        }
+        if (c.spawns)
+            EXPECT_GT(born, 20);
+        else
+            EXPECT_EQ(born, 0);
+    }
+}
+
 // Each free slot tries with min(amount x 0.6 x spawn rate, 0.95) per frame;
 // every candidate passes here, so the share of slots born is that chance.
 TEST_F(DebrisSimulationTest, FreeSlotsTryAtTheirChanceAndNeverAbove95Percent)

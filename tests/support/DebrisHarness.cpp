@@ -1,6 +1,11 @@
 #include "support/DebrisHarness.h"
 
+#include "debris/MaterialTable.h"
 #include "plugin/GlScopes.h"
+#include "shaders/PassVertexShader.h"
+#include "support/DebrisPerPixelRender.h"
+
+#include <optional>
 
 namespace qgtest {
 namespace {
@@ -54,7 +59,7 @@ bool DebrisHarness::Create(int cw, int ch, int fw, int fh, int ow, int oh)
 {
     fieldWidth_ = fw;
     fieldHeight_ = fh;
-    return quad_.Create() && layer_.Prepare(cw, ch) && mask_.Create(fw, fh) && physics_.Create(fw, fh) &&
+    return quad_.Create() && layer_.Prepare(cw, ch, ow, oh) && mask_.Create(fw, fh) && physics_.Create(fw, fh) &&
            motion_.Create(fw, fh) && host_.Create(ow, oh);
 }
 
@@ -66,6 +71,8 @@ void DebrisHarness::Release()
     physics_.Release();
     motion_.Release();
     host_.Release();
+    perPixel_.Release();
+    perPixelProgram_.Release();
 }
 
 void DebrisHarness::SetFields(const FieldFunction& mask, const FieldFunction& physics, const FieldFunction& motion)
@@ -117,6 +124,51 @@ void DebrisHarness::Step(const DebrisStep& step)
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+std::vector<float> DebrisHarness::PerPixelOutput(const DebrisStep& step)
+{
+    if ((perPixelProgram_.Name() == 0 && !perPixelProgram_.Compile(shaders::kPassVS, "", kDebrisPerPixelRenderFS)) ||
+        (perPixel_.texture == 0 && !perPixel_.Create(host_.width, host_.height))) {
+        return {};
+    }
+    const debris::MaterialRow& row = debris::kMaterials[debris::MaterialRowIndex(step.material, step.defaultRow)];
+    const int set = layer_.CurrentSet();
+    GLint draw = 0, viewport[4] = {};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, perPixel_.framebuffer);
+    glViewport(0, 0, perPixel_.width, perPixel_.height);
+    {
+        ffglqs::ShaderProgram& p = perPixelProgram_;
+        ffglqs::ScopedProgramBinding boundProgram(p.Name());
+        ffglqs::ScopedTextureBinding boundCapture(0, layer_.Capture()->colourTexture);
+        ffglqs::ScopedTextureBinding boundAtlas(1, layer_.Atlas(set).colourTexture);
+        std::optional<ffglqs::ScopedTextureBinding> boundStages[debris::kStageCount];
+        const char* const samplers[debris::kStageCount] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
+        p.SetInt("fxTex", 0);
+        p.SetInt("atlasTex", 1);
+        for (int stage = 0; stage < debris::kStageCount; ++stage) {
+            boundStages[stage].emplace(2 + stage, layer_.Stage(set, stage).colourTexture);
+            p.SetInt(samplers[stage], 2 + stage);
+        }
+        p.SetFloat("aspect", static_cast<float>(layer_.CaptureWidth()) / static_cast<float>(layer_.CaptureHeight()));
+        p.SetFloat("ptime", layer_.PTime());
+        p.SetFloat("mLife", row.mLife);
+        p.SetFloat("lastDt", step.dt);
+        p.SetFloat("mStretch", row.mStretch);
+        p.SetFloat("mExpand", row.mExpand);
+        p.SetFloat("mTwinkle", row.mTwinkle);
+        p.SetFloat("mAdditive", row.mAdditive);
+        p.SetFloat("mQuant", row.mQuant);
+        p.SetFloat("mFlutA", row.mFlutA);
+        p.SetFloat("mFlutW", row.mFlutW);
+        p.SetInt("mShape", row.mShape);
+        quad_.Draw();
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return perPixel_.Read();
 }
 
 std::vector<Piece> DebrisHarness::Pieces() const

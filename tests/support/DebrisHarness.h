@@ -68,6 +68,9 @@ public:
 
     // One debris frame: simulation, atlas and render into the host target.
     void Step(const DebrisStep& step);
+    // The last frame drawn again from the same state, atlas and capture by
+    // the per-pixel program that loops over all pieces; same size as Output.
+    std::vector<float> PerPixelOutput(const DebrisStep& step);
 
     // The current set, all 96 pieces.
     std::vector<Piece> Pieces() const;
@@ -92,6 +95,8 @@ private:
     PassImage physics_;
     PassImage motion_;
     PassImage host_;
+    PassImage perPixel_;
+    ffglqs::ShaderProgram perPixelProgram_;
     int fieldWidth_ = 0;
     int fieldHeight_ = 0;
 };

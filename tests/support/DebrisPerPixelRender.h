@@ -1,12 +1,12 @@
 #pragma once
 
-// Debris render: the captured picture with all 96 pieces composited behind
-// and in front of it, each drawn as its material's shape from its atlas tile,
-// lit, motion-blurred, scaled by depth and faded at the end of its life.
-// Writes the host's target; the capture is scaled by its own filtering.
-namespace shaders {
+// The debris render as one full-screen program that loops over all 96 pieces
+// for every output pixel: the look the instanced pieces and their composite
+// must keep. Test-only; drawn with the pass vertex shader over the same
+// state, atlas and capture as the layer's own passes.
+namespace qgtest {
 
-inline constexpr const char* kDebrisRenderFS = R"GLSL(#version 410 core
+inline constexpr const char* kDebrisPerPixelRenderFS = R"GLSL(#version 410 core
 in vec2 uv;
 out vec4 fragColor;
 
@@ -305,4 +305,4 @@ void main()
 }
 )GLSL";
 
-}  // namespace shaders
+} // namespace qgtest

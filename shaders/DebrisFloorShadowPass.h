@@ -1,0 +1,70 @@
+#pragma once
+
+#include "shaders/DebrisPiecePass.h"
+
+// Contact shadows of living pieces near the floor, one instanced draw into a
+// strip as wide as the output and as tall as its bottom 8 %; drawn with
+// "max" blending, so the darkest shadow of any piece wins. Each quad spans
+// four sizes to either side of the piece, where its shadow has faded below
+// a thousandth.
+namespace shaders {
+
+inline constexpr const char* kDebrisFloorShadowVSMain = R"GLSL(
+uniform vec2 layerSize;  // the output's pixels
+
+flat out vec4 st0;
+flat out vec4 st2;
+flat out vec4 st3;
+
+const vec2 kCorners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
+                                 vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+
+void main()
+{
+    int i = gl_InstanceID;
+    st0 = texelFetch(s0Tex, ivec2(i, 0), 0);
+    vec4 S1 = texelFetch(s1Tex, ivec2(i, 0), 0);
+    st2 = texelFetch(s2Tex, ivec2(i, 0), 0);
+    st3 = texelFetch(s3Tex, ivec2(i, 0), 0);
+    PieceView v = viewOf(st0, st2, st3);
+    float reach = 4.0 * max(v.sz0, 1e-3) + 2.0 / layerSize.y;
+    vec2 corner = kCorners[gl_VertexID % 6];
+    float x = (v.cp.x + (corner.x * 2.0 - 1.0) * reach) / aspect;
+    bool drawn = S1.x >= 0.001 && st0.y - 0.03 < 0.2 && !isnan(x) && !isinf(x);
+    gl_Position = drawn ? vec4(x * 2.0 - 1.0, corner.y * 2.0 - 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
+}
+)GLSL";
+
+inline constexpr const char* kDebrisFloorShadowFSMain = R"GLSL(
+flat in vec4 st0;
+flat in vec4 st2;
+flat in vec4 st3;
+
+uniform vec2 layerSize;
+
+out vec4 fragColor;
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / layerSize;
+    if (uv.y >= 0.08) {
+        discard;
+    }
+    PieceView v = viewOf(st0, st2, st3);
+    vec2 P = vec2(uv.x * aspect, uv.y);
+    float hgt = st0.y - 0.03;
+    vec2 sp = vec2(P.x - v.cp.x, (P.y - 0.03) * 5.0);
+    fragColor = vec4(exp(-dot(sp, sp) / max(v.sz0 * v.sz0 * 2.0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * 0.5);
+}
+)GLSL";
+
+inline constexpr const char* kDebrisFloorShadowVSParts[] = {"#version 410 core\n", kDebrisPieceCommon,
+                                                            kDebrisFloorShadowVSMain};
+inline constexpr auto kDebrisFloorShadowVS =
+    JoinTexts<JoinedSize(kDebrisFloorShadowVSParts)>(kDebrisFloorShadowVSParts);
+inline constexpr const char* kDebrisFloorShadowFSParts[] = {"#version 410 core\n", kDebrisPieceCommon,
+                                                            kDebrisFloorShadowFSMain};
+inline constexpr auto kDebrisFloorShadowFS =
+    JoinTexts<JoinedSize(kDebrisFloorShadowFSParts)>(kDebrisFloorShadowFSParts);
+
+} // namespace shaders
