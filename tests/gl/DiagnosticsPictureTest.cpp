@@ -67,12 +67,14 @@ TEST_F(DiagnosticsPicture, SameFramesWithDiagnosticsOnAndOff)
     ASSERT_TRUE(offSession.DrawFrame(off, input, offTarget, &offFrame));
     EXPECT_EQ(qgtest::MaxChannelDifference(onFrame, offFrame), 0) << qgtest::DescribeDifferences(onFrame, offFrame, 0);
 
-    // Frame by frame until the on copy has written its first line (five
-    // seconds of its window), on the real clock.
+    // Frame by frame until the on copy has written its first log line (five
+    // seconds of its window, on the real clock) and its first line of stage
+    // times (every 30 frames), whichever comes last.
     const std::string log = temp_ / "on/QarFX/perf.log";
     const auto start = std::chrono::steady_clock::now();
     int frame = 1;
-    for (; !std::filesystem::exists(log) && std::chrono::steady_clock::now() - start < std::chrono::seconds(9);
+    for (; (!std::filesystem::exists(log) || capture.Text().find("passes ms: stab ") == std::string::npos) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30);
          ++frame) {
         const double t = 1.0 + frame / 60.0;
         onFrame = DrawFrames(on, input, onTarget, 1, t);
