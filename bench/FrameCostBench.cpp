@@ -223,16 +223,12 @@ void CompareDebris(const ffglhost::PluginHost& host, int frames)
                 frames);
     std::printf("%-11s %12s %12s %8s\n", "size", "without", "debris", "ratio");
     for (const Size size : {Size{640, 360}, Size{1920, 1080}}) {
-        std::string error;
-        ffglhost::InputTexture input;
-        ffglhost::InputTexture moved;
-        ffglhost::HostFramebuffer target;
-        if (!input.Create(qgbench::FigurePicture(size.width, size.height), &error) ||
-            !moved.Create(qgbench::FigurePicture(size.width, size.height, 0.05f), &error) ||
-            !target.Create(size.width, size.height, &error)) {
-            std::fprintf(stderr, "qg-bench: %s\n", error.c_str());
+        qgbench::FigureFrames pictures;
+        if (!pictures.Create("qg-bench", size))
             return;
-        }
+        const ffglhost::InputTexture& input = pictures.input;
+        const ffglhost::InputTexture& moved = pictures.moved;
+        const ffglhost::HostFramebuffer& target = pictures.target;
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         glViewport(0, 0, size.width, size.height);
         const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
@@ -264,9 +260,7 @@ void CompareDebris(const ffglhost::PluginHost& host, int frames)
         std::printf("%-11s %12.2f %12.2f %7.2fx\n", label.c_str(), total[0] / frames, total[1] / frames,
                     total[1] / total[0]);
         std::fflush(stdout);
-        input.Release();
-        moved.Release();
-        target.Release();
+        pictures.Release();
     }
 }
 
@@ -290,7 +284,6 @@ int main(int argc, char** argv)
         CompareDebris(host, frames);
         return 0;
     }
-    std::string error;
 
     const GLuint bareDot = CompileBareDot();
     if (bareDot == 0) {
@@ -304,15 +297,12 @@ int main(int argc, char** argv)
     for (const Size size : {Size{1920, 1080}, Size{3840, 2160}}) {
         if (only1080 && size.width != 1920)
             continue;
-        ffglhost::InputTexture input;
-        ffglhost::InputTexture moved;
-        ffglhost::HostFramebuffer target;
-        if (!input.Create(qgbench::FigurePicture(size.width, size.height), &error) ||
-            !moved.Create(qgbench::FigurePicture(size.width, size.height, 0.05f), &error) ||
-            !target.Create(size.width, size.height, &error)) {
-            std::fprintf(stderr, "qg-bench: %s\n", error.c_str());
+        qgbench::FigureFrames pictures;
+        if (!pictures.Create("qg-bench", size))
             return 1;
-        }
+        const ffglhost::InputTexture& input = pictures.input;
+        const ffglhost::InputTexture& moved = pictures.moved;
+        const ffglhost::HostFramebuffer& target = pictures.target;
         const double defaults = PluginFrameMs(host, size, {}, frames, input, target);
         const double all = PluginFrameMs(host, size, kAllFeatures, frames, input, target);
         const double debris =
@@ -325,9 +315,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         if (size.width == 1920)
             StudioToggleRun(host, size, input, target);
-        input.Release();
-        moved.Release();
-        target.Release();
+        pictures.Release();
     }
     glDeleteProgram(bareDot);
     return 0;

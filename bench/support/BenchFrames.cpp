@@ -90,4 +90,24 @@ ffglhost::RgbaImage FigurePicture(int width, int height, float shift)
     return image;
 }
 
+bool FigureFrames::Create(const char* program, Size size)
+{
+    std::string error;
+    if (!input.Create(FigurePicture(size.width, size.height), &error) ||
+        !moved.Create(FigurePicture(size.width, size.height, 0.05f), &error) ||
+        !target.Create(size.width, size.height, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        Release();
+        return false;
+    }
+    return true;
+}
+
+void FigureFrames::Release()
+{
+    input.Release();
+    moved.Release();
+    target.Release();
+}
+
 } // namespace qgbench

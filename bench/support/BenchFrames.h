@@ -51,4 +51,15 @@ double PluginFrameMs(const ffglhost::PluginHost& host, Size size, const std::vec
 // gradient, so the mask, keys and relief have something to work on.
 ffglhost::RgbaImage FigurePicture(int width, int height, float shift = 0.0f);
 
+// The figure, the figure moved a little, and a framebuffer, all of one size.
+struct FigureFrames {
+    ffglhost::InputTexture input;
+    ffglhost::InputTexture moved;
+    ffglhost::HostFramebuffer target;
+
+    // False after printing the reason, prefixed by the program's name.
+    bool Create(const char* program, Size size);
+    void Release();
+};
+
 } // namespace qgbench

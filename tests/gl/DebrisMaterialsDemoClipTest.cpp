@@ -6,6 +6,7 @@
 #include "host/HostTextures.h"
 #include "platform/GlLoader.h"
 
+#include "support/DebrisHarness.h"
 #include "support/DemoClipFrame.h"
 #include "support/PassHarness.h"
 #include "support/SetParam.h"
@@ -18,21 +19,6 @@
 namespace {
 
 using qgtest::SetParam;
-
-int AliveCount(const debris::DebrisLayer& layer)
-{
-    const fx::RenderTarget& life = layer.Stage(layer.CurrentSet(), 1);
-    std::vector<float> texels(debris::kPieceCount * 4);
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, life.framebuffer);
-    glReadPixels(0, 0, debris::kPieceCount, 1, GL_RGBA, GL_FLOAT, texels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    int alive = 0;
-    for (int i = 0; i < debris::kPieceCount; ++i)
-        alive += texels[i * 4] > 0.0f ? 1 : 0;
-    return alive;
-}
 
 class DebrisMaterialsDemoClipTest : public qgtest::PassTest {};
 
@@ -70,7 +56,7 @@ TEST_F(DebrisMaterialsDemoClipTest, EveryMaterialDrawsValidPremultipliedColour)
             ASSERT_EQ(effect.DrawFrame(call), ffgl::kSuccess);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             ASSERT_EQ(effect.LastFrame().path, fx::OutputPath::Debris);
-            maxAlive = std::max(maxAlive, AliveCount(effect.Debris()));
+            maxAlive = std::max(maxAlive, qgtest::AlivePieces(effect.Debris()));
             const std::vector<float> out = host.Read();
             for (std::size_t i = 0; i < out.size(); i += 4) {
                 const float a = out[i + 3];

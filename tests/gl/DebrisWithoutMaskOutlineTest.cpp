@@ -6,6 +6,7 @@
 #include "effects/Kalo_Glimmet.h"
 #include "host/HostTextures.h"
 
+#include "support/DebrisHarness.h"
 #include "support/DemoClipFrame.h"
 #include "support/PassHarness.h"
 #include "support/SetParam.h"
@@ -23,21 +24,6 @@ using qgtest::SetParam;
 
 constexpr int kWidth = 128, kHeight = 72;
 constexpr float kSparks = 9.0f;
-
-int AliveCount(const debris::DebrisLayer& layer)
-{
-    const fx::RenderTarget& life = layer.Stage(layer.CurrentSet(), 1);
-    std::vector<float> texels(debris::kPieceCount * 4);
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, life.framebuffer);
-    glReadPixels(0, 0, debris::kPieceCount, 1, GL_RGBA, GL_FLOAT, texels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    int alive = 0;
-    for (int i = 0; i < debris::kPieceCount; ++i)
-        alive += texels[i * 4] > 0.0f ? 1 : 0;
-    return alive;
-}
 
 // An opaque grey room with a bright opaque figure striding across it.
 ffglhost::RgbaImage OpaqueStride(double seconds, int width, int height)
@@ -118,7 +104,7 @@ TEST_F(DebrisWithoutMaskOutlineTest, PiecesFlyAndShowWhereThePictureMoves)
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 outputs[k++] = host->Read();
             }
-            maxAlive = std::max(maxAlive, AliveCount(thrower.Debris()));
+            maxAlive = std::max(maxAlive, qgtest::AlivePieces(thrower.Debris()));
             // Pixels the pieces change clearly, off the figure where asked.
             int showing = 0;
             for (int y = 0; y < kHeight; ++y) {

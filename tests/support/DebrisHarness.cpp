@@ -214,4 +214,20 @@ void DebrisHarness::FillTile(int i, const std::array<std::uint8_t, 4>& colour)
              GL_UNSIGNED_BYTE, texels.data());
 }
 
+int AlivePieces(const debris::DebrisLayer& layer)
+{
+    // Stage 1 holds life in r.
+    const fx::RenderTarget& life = layer.Stage(layer.CurrentSet(), 1);
+    std::vector<float> texels(debris::kPieceCount * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, life.framebuffer);
+    glReadPixels(0, 0, debris::kPieceCount, 1, GL_RGBA, GL_FLOAT, texels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    int alive = 0;
+    for (int i = 0; i < debris::kPieceCount; ++i)
+        alive += texels[static_cast<std::size_t>(i) * 4] > 0.0f ? 1 : 0;
+    return alive;
+}
+
 } // namespace qgtest

@@ -101,6 +101,9 @@ private:
     int fieldHeight_ = 0;
 };
 
+// The pieces of the layer's current state with life left, read back.
+int AlivePieces(const debris::DebrisLayer& layer);
+
 // Texel (x, y) of an RGBA float image of the given width.
 inline const float* TexelOf(const std::vector<float>& image, int width, int x, int y)
 {
