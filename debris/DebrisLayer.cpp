@@ -1,8 +1,8 @@
 #include "debris/DebrisLayer.h"
 
-#include "fx/PassDraw.h"
-#include "plugin/GlScopes.h"
-#include "plugin/FrameRenderState.h"
+#include "gl/PassDraw.h"
+#include "gl/GlScopes.h"
+#include "gl/FrameRenderState.h"
 #include "shaders/DebrisAtlasPass.h"
 #include "shaders/DebrisCompositePass.h"
 #include "shaders/DebrisFloorShadowPass.h"
@@ -36,10 +36,10 @@ constexpr GLuint kFirstStageUnit = 2;
 
 // Premultiplied "over": a later piece covers the earlier ones, and light,
 // written with alpha 0, adds up.
-constexpr ffglqs::BlendMode kOver{GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA,
+constexpr gl::BlendMode kOver{GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA,
                                   GL_FUNC_ADD, GL_FUNC_ADD};
 // The darkest contact shadow wins.
-constexpr ffglqs::BlendMode kDarkest{GL_ONE, GL_ONE, GL_ONE, GL_ONE, GL_MAX, GL_MAX};
+constexpr gl::BlendMode kDarkest{GL_ONE, GL_ONE, GL_ONE, GL_ONE, GL_MAX, GL_MAX};
 
 void SetMaterialUniforms(ffglqs::ShaderProgram& p, const MaterialRow& row)
 {
@@ -67,6 +67,11 @@ DebrisLayer::DebrisLayer()
       fragmentTexts_{shaders::kDebrisSimulationFS, shaders::kDebrisAtlasFS, shaders::kDebrisPieceFS.text,
                      shaders::kDebrisFloorShadowFS.text, shaders::kDebrisCompositeFS}
 {
+    static const char* const kLabels[] = {"debris simulation", "debris atlas", "debris pieces",
+                                          "debris floor shadow", "debris composite"};
+    static_assert(sizeof kLabels / sizeof kLabels[0] == static_cast<std::size_t>(DebrisProgram::Count));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(DebrisProgram::Count); ++i)
+        programs_[i].SetLabel(kLabels[i]);
 }
 
 void DebrisLayer::ReplaceText(DebrisProgram which, const char* fragmentText)
@@ -97,7 +102,7 @@ bool DebrisLayer::BuildPrograms()
 bool DebrisLayer::CreateTextures()
 {
     for (int set = 0; set < 2; ++set) {
-        for (fx::RenderTarget& stage : stages_[set]) {
+        for (gl::RenderTarget& stage : stages_[set]) {
             if (!stage.Exists() && !stage.Create(kPieceCount, 1, GL_RGBA32F)) {
                 return false;
             }
@@ -108,10 +113,10 @@ bool DebrisLayer::CreateTextures()
     }
     // Every piece starts dead, every tile transparent.
     for (int set = 0; set < 2; ++set) {
-        for (const fx::RenderTarget& stage : stages_[set]) {
-            fx::ClearTarget(stage);
+        for (const gl::RenderTarget& stage : stages_[set]) {
+            gl::ClearTarget(stage);
         }
-        fx::ClearTarget(atlases_[set]);
+        gl::ClearTarget(atlases_[set]);
     }
     return true;
 }
@@ -119,7 +124,7 @@ bool DebrisLayer::CreateTextures()
 void DebrisLayer::ReleaseTextures()
 {
     for (int set = 0; set < 2; ++set) {
-        for (fx::RenderTarget& stage : stages_[set]) {
+        for (gl::RenderTarget& stage : stages_[set]) {
             stage.Release();
         }
         atlases_[set].Release();
@@ -138,7 +143,7 @@ bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std
     if (!built && (buildFailed_ || !BuildPrograms())) {
         return false;
     }
-    if (!fx::SharedTargets::Acquire(capture_, rw, rh)) {
+    if (!gl::SharedTargets::Acquire(capture_, rw, rh)) {
         return false;
     }
     // The second atlas is made last: its existence means the whole set.
@@ -154,7 +159,7 @@ bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std
     return true;
 }
 
-void DebrisLayer::Run(const DebrisFrame& frame, const ffglqs::ScreenQuad& quad)
+void DebrisLayer::Run(const fx::DebrisFrame& frame, const ffglqs::ScreenQuad& quad)
 {
     const MaterialRow& row = kMaterials[MaterialRowIndex(frame.material, frame.defaultRow)];
     const float aspect = captureHeight_ > 0
@@ -173,14 +178,14 @@ void DebrisLayer::Run(const DebrisFrame& frame, const ffglqs::ScreenQuad& quad)
     Composite(quad);
 }
 
-void DebrisLayer::Simulate(const DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
+void DebrisLayer::Simulate(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
                            const ffglqs::ScreenQuad& quad)
 {
     ffglqs::ShaderProgram& program = programs_[Index(DebrisProgram::Simulation)];
-    const fx::RenderTarget* now = stages_[current_];
+    const gl::RenderTarget* now = stages_[current_];
     const float collide = frame.collide * row.collide;
     for (int stage = 0; stage < kStageCount; ++stage) {
-        fx::DrawPass(stages_[current_ ^ 1][stage], frame.host, program, quad,
+        gl::DrawPass(stages_[current_ ^ 1][stage], frame.host, program, quad,
                      {{0, capture_->target.colourTexture, "fxTex"},
                       {1, now[0].colourTexture, "s0Tex"},
                       {2, now[1].colourTexture, "s1Tex"},
@@ -204,10 +209,10 @@ void DebrisLayer::Simulate(const DebrisFrame& frame, const MaterialRow& row, flo
     }
 }
 
-void DebrisLayer::BuildAtlas(const DebrisFrame& frame, float aspect, const ffglqs::ScreenQuad& quad)
+void DebrisLayer::BuildAtlas(const fx::DebrisFrame& frame, float aspect, const ffglqs::ScreenQuad& quad)
 {
     const int next = current_ ^ 1;
-    fx::DrawPass(atlases_[next], frame.host, programs_[Index(DebrisProgram::Atlas)], quad,
+    gl::DrawPass(atlases_[next], frame.host, programs_[Index(DebrisProgram::Atlas)], quad,
                  {{0, capture_->target.colourTexture, "fxTex"},
                   {1, atlases_[current_].colourTexture, "prevAtlas"},
                   {2, stages_[next][0].colourTexture, "s0Tex"},
@@ -215,20 +220,20 @@ void DebrisLayer::BuildAtlas(const DebrisFrame& frame, float aspect, const ffglq
                  [&](ffglqs::ShaderProgram& p) { p.SetFloat("aspect", aspect); });
 }
 
-void DebrisLayer::DrawPieces(const DebrisFrame& frame, const MaterialRow& row, float aspect,
+void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
                              const ffglqs::ScreenQuad& quad)
 {
     layers_.Clear(frame.host);
     const float layerWidth = static_cast<float>(layers_.Width());
     const float layerHeight = static_cast<float>(layers_.Height());
-    ffglqs::ScopedTextureBinding boundCapture(kCaptureUnit, capture_->target.colourTexture);
-    ffglqs::ScopedTextureBinding boundAtlas(kAtlasUnit, atlases_[current_].colourTexture);
-    std::optional<ffglqs::ScopedTextureBinding> boundStages[kStageCount];
+    gl::ScopedTextureBinding boundCapture(kCaptureUnit, capture_->target.colourTexture);
+    gl::ScopedTextureBinding boundAtlas(kAtlasUnit, atlases_[current_].colourTexture);
+    std::optional<gl::ScopedTextureBinding> boundStages[kStageCount];
     for (int stage = 0; stage < kStageCount; ++stage) {
         boundStages[stage].emplace(kFirstStageUnit + static_cast<GLuint>(stage),
                                    stages_[current_][stage].colourTexture);
     }
-    ffglqs::ScopedVertexArrayBinding boundArray(quad.vertexArray);
+    gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
     // What both programs read of a piece's place and reach.
     auto setShared = [&](ffglqs::ShaderProgram& p) {
         for (int stage = 0; stage < kStageCount; ++stage) {
@@ -242,10 +247,10 @@ void DebrisLayer::DrawPieces(const DebrisFrame& frame, const MaterialRow& row, f
         p.SetVec2("layerSize", layerWidth, layerHeight);
     };
     {
-        fx::FramebufferBindingScope boundLayers(layers_.PiecesFramebuffer(), frame.host);
+        gl::FramebufferBindingScope boundLayers(layers_.PiecesFramebuffer(), frame.host);
         glViewport(0, 0, layers_.Width(), layers_.Height());
         ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Pieces)];
-        ffglqs::ScopedProgramBinding boundProgram(p.Name());
+        gl::ScopedProgramBinding boundProgram(p.Name());
         setShared(p);
         p.SetInt("fxTex", static_cast<int>(kCaptureUnit));
         p.SetInt("atlasTex", static_cast<int>(kAtlasUnit));
@@ -256,29 +261,29 @@ void DebrisLayer::DrawPieces(const DebrisFrame& frame, const MaterialRow& row, f
         p.SetFloat("mQuant", row.mQuant);
         p.SetFloat("mFlutW", row.mFlutW);
         p.SetInt("mShape", row.mShape);
-        ffglqs::ScopedBlending blending(kOver);
+        gl::ScopedBlending blending(kOver);
         glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
     }
-    const fx::RenderTarget& strip = layers_.ShadowStrip();
-    fx::FramebufferBindingScope boundStrip(strip.framebuffer, frame.host);
+    const gl::RenderTarget& strip = layers_.ShadowStrip();
+    gl::FramebufferBindingScope boundStrip(strip.framebuffer, frame.host);
     glViewport(0, 0, strip.width, strip.height);
     ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::FloorShadow)];
-    ffglqs::ScopedProgramBinding boundProgram(p.Name());
+    gl::ScopedProgramBinding boundProgram(p.Name());
     setShared(p);
-    ffglqs::ScopedBlending blending(kDarkest);
+    gl::ScopedBlending blending(kDarkest);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
 }
 
 void DebrisLayer::Composite(const ffglqs::ScreenQuad& quad)
 {
     ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Render)];
-    ffglqs::ScopedProgramBinding boundProgram(p.Name());
-    ffglqs::ScopedTextureBinding boundCapture(0, capture_->target.colourTexture);
-    ffglqs::ScopedTextureBinding boundBack(1, layers_.Layer(kBackLayer).colourTexture);
-    ffglqs::ScopedTextureBinding boundBackGlow(2, layers_.Layer(kBackGlowLayer).colourTexture);
-    ffglqs::ScopedTextureBinding boundFront(3, layers_.Layer(kFrontLayer).colourTexture);
-    ffglqs::ScopedTextureBinding boundFrontGlow(4, layers_.Layer(kFrontGlowLayer).colourTexture);
-    ffglqs::ScopedTextureBinding boundShadow(5, layers_.ShadowStrip().colourTexture);
+    gl::ScopedProgramBinding boundProgram(p.Name());
+    gl::ScopedTextureBinding boundCapture(0, capture_->target.colourTexture);
+    gl::ScopedTextureBinding boundBack(1, layers_.Layer(kBackLayer).colourTexture);
+    gl::ScopedTextureBinding boundBackGlow(2, layers_.Layer(kBackGlowLayer).colourTexture);
+    gl::ScopedTextureBinding boundFront(3, layers_.Layer(kFrontLayer).colourTexture);
+    gl::ScopedTextureBinding boundFrontGlow(4, layers_.Layer(kFrontGlowLayer).colourTexture);
+    gl::ScopedTextureBinding boundShadow(5, layers_.ShadowStrip().colourTexture);
     p.SetInt("fxTex", 0);
     p.SetInt("backTex", 1);
     p.SetInt("backGlowTex", 2);
@@ -295,7 +300,7 @@ void DebrisLayer::Release()
     }
     ReleaseTextures();
     layers_.Release();
-    fx::SharedTargets::Release(capture_);
+    gl::SharedTargets::Release(capture_);
     captureWidth_ = 0;
     captureHeight_ = 0;
     buildFailed_ = false;

@@ -7,9 +7,10 @@
 
 #include "debris/MaterialTable.h"
 #include "debris/PieceLayers.h"
-#include "fx/FramebufferBindingScope.h"
-#include "fx/RenderTarget.h"
-#include "fx/SharedTargets.h"
+#include "fx/DebrisStage.h"
+#include "gl/FramebufferBindingScope.h"
+#include "gl/RenderTarget.h"
+#include "gl/SharedTargets.h"
 #include "plugin/ScreenQuad.h"
 #include "plugin/ShaderProgram.h"
 
@@ -26,25 +27,7 @@ inline constexpr std::int32_t kAtlasHeight = 256;
 // Pieces and FloorShadow programs drew.
 enum class DebrisProgram { Simulation, Atlas, Pieces, FloorShadow, Render, Count };
 
-// Everything one debris frame reads from the pipeline.
-struct DebrisFrame {
-    GLuint physicsField = 0;
-    GLuint maskField = 0;
-    GLuint motionField = 0; // the mask field when there is no motion field
-    bool useMotion = false;
-    float dt = 1.0f / 60.0f;
-    float amount = 0.0f;   // Debris
-    float material = 0.0f; // Material option value
-    std::int32_t defaultRow = 0;
-    float inertia = 1.0f;
-    float collide = 1.0f;
-    float ground = 1.0f;
-    // The host's framebuffers and viewport; the render pass draws there.
-    fx::FramebufferBindings host;
-    GLint viewport[4] = {};
-};
-
-class DebrisLayer {
+class DebrisLayer final : public fx::DebrisStage {
 public:
     DebrisLayer();
 
@@ -52,32 +35,32 @@ public:
     // buffer of rw x rh, the stage textures and atlases, cleared when made,
     // and the piece layers of the ow x oh output. False: the layer cannot run
     // this frame.
-    bool Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh);
+    bool Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh) override;
 
     // The effect is drawn here on a debris frame.
-    const fx::RenderTarget* Capture() const { return capture_ ? &capture_->target : nullptr; }
+    const gl::RenderTarget* Capture() const override { return capture_ ? &capture_->target : nullptr; }
 
     // Simulation, atlas and render passes after the effect was drawn into
     // the capture buffer and the host framebuffer is bound again. Ends with
     // the host viewport current.
-    void Run(const DebrisFrame& frame, const ffglqs::ScreenQuad& quad);
+    void Run(const fx::DebrisFrame& frame, const ffglqs::ScreenQuad& quad) override;
 
     // Programs, textures and the capture buffer; clears the failed flag.
     // The clock and the frame counter carry on.
-    void Release();
+    void Release() override;
 
     // Another fragment text for one program, for tests of the failure path.
     void ReplaceText(DebrisProgram which, const char* fragmentText);
 
     // State, for tests and tools.
-    const fx::RenderTarget& Stage(std::int32_t set, std::int32_t stage) const { return stages_[set][stage]; }
-    const fx::RenderTarget& Atlas(std::int32_t set) const { return atlases_[set]; }
+    const gl::RenderTarget& Stage(std::int32_t set, std::int32_t stage) const { return stages_[set][stage]; }
+    const gl::RenderTarget& Atlas(std::int32_t set) const { return atlases_[set]; }
     std::int32_t CurrentSet() const { return current_; }
     float PTime() const { return ptime_; }
     std::int64_t FrameCount() const { return frames_; }
     bool BuildFailed() const { return buildFailed_; }
-    std::int32_t CaptureWidth() const { return captureWidth_; }
-    std::int32_t CaptureHeight() const { return captureHeight_; }
+    std::int32_t CaptureWidth() const override { return captureWidth_; }
+    std::int32_t CaptureHeight() const override { return captureHeight_; }
 
     // The seed of the n-th debris frame.
     static float Seed(std::int64_t frame);
@@ -86,19 +69,19 @@ private:
     bool BuildPrograms();
     bool CreateTextures();
     void ReleaseTextures();
-    void Simulate(const DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
+    void Simulate(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
                   const ffglqs::ScreenQuad& quad);
-    void BuildAtlas(const DebrisFrame& frame, float aspect, const ffglqs::ScreenQuad& quad);
-    void DrawPieces(const DebrisFrame& frame, const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad);
+    void BuildAtlas(const fx::DebrisFrame& frame, float aspect, const ffglqs::ScreenQuad& quad);
+    void DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad);
     void Composite(const ffglqs::ScreenQuad& quad);
 
     ffglqs::ShaderProgram programs_[static_cast<int>(DebrisProgram::Count)];
     const char* vertexTexts_[static_cast<int>(DebrisProgram::Count)];
     const char* fragmentTexts_[static_cast<int>(DebrisProgram::Count)];
     PieceLayers layers_;
-    fx::RenderTarget stages_[2][kStageCount];
-    fx::RenderTarget atlases_[2];
-    fx::SharedTarget* capture_ = nullptr;
+    gl::RenderTarget stages_[2][kStageCount];
+    gl::RenderTarget atlases_[2];
+    gl::SharedTarget* capture_ = nullptr;
     std::int32_t current_ = 0;
     std::int32_t captureWidth_ = 0;
     std::int32_t captureHeight_ = 0;

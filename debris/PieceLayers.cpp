@@ -1,6 +1,6 @@
 #include "debris/PieceLayers.h"
 
-#include "fx/FramebufferBindingScope.h"
+#include "gl/FramebufferBindingScope.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
     }
     Release();
     bool ok = shadow_.Create(w, ShadowRows(h), GL_RGBA16F);
-    for (fx::RenderTarget& layer : layers_) {
+    for (gl::RenderTarget& layer : layers_) {
         ok = ok && layer.Create(w, h, GL_RGBA16F);
     }
     if (ok) {
@@ -27,7 +27,7 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
         ok = framebuffer_ != 0;
     }
     if (ok) {
-        fx::FramebufferBindingScope bound(framebuffer_);
+        gl::FramebufferBindingScope bound(framebuffer_);
         GLenum attachments[kPieceLayerCount];
         for (int k = 0; k < kPieceLayerCount; ++k) {
             attachments[k] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(k);
@@ -42,16 +42,16 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
     return ok;
 }
 
-void PieceLayers::Clear(const fx::FramebufferBindings& restore) const
+void PieceLayers::Clear(const gl::FramebufferBindings& restore) const
 {
     const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     {
-        fx::FramebufferBindingScope bound(framebuffer_, restore);
+        gl::FramebufferBindingScope bound(framebuffer_, restore);
         for (int k = 0; k < kPieceLayerCount; ++k) {
             glClearBufferfv(GL_COLOR, k, zero);
         }
     }
-    fx::FramebufferBindingScope bound(shadow_.framebuffer, restore);
+    gl::FramebufferBindingScope bound(shadow_.framebuffer, restore);
     glClearBufferfv(GL_COLOR, 0, zero);
 }
 
@@ -61,7 +61,7 @@ void PieceLayers::Release()
         glDeleteFramebuffers(1, &framebuffer_);
         framebuffer_ = 0;
     }
-    for (fx::RenderTarget& layer : layers_) {
+    for (gl::RenderTarget& layer : layers_) {
         layer.Release();
     }
     shadow_.Release();

@@ -4,8 +4,8 @@
 // floor's contact shadows in a strip over the output's bottom rows.
 #pragma once
 
-#include "fx/FramebufferBindingScope.h"
-#include "fx/RenderTarget.h"
+#include "gl/FramebufferBindingScope.h"
+#include "gl/RenderTarget.h"
 
 #include <cstdint>
 
@@ -22,11 +22,11 @@ public:
 
     // Transparent black everywhere, before the pieces are drawn; the given
     // framebuffers are bound again afterwards.
-    void Clear(const fx::FramebufferBindings& restore) const;
+    void Clear(const gl::FramebufferBindings& restore) const;
 
     GLuint PiecesFramebuffer() const { return framebuffer_; }
-    const fx::RenderTarget& Layer(PieceLayer which) const { return layers_[which]; }
-    const fx::RenderTarget& ShadowStrip() const { return shadow_; }
+    const gl::RenderTarget& Layer(PieceLayer which) const { return layers_[which]; }
+    const gl::RenderTarget& ShadowStrip() const { return shadow_; }
     std::int32_t Width() const { return layers_[kBackLayer].width; }
     std::int32_t Height() const { return layers_[kBackLayer].height; }
 
@@ -35,8 +35,8 @@ public:
     static std::int32_t ShadowRows(std::int32_t outputHeight);
 
 private:
-    fx::RenderTarget layers_[kPieceLayerCount];
-    fx::RenderTarget shadow_;
+    gl::RenderTarget layers_[kPieceLayerCount];
+    gl::RenderTarget shadow_;
     GLuint framebuffer_ = 0;
 };
 

@@ -1,7 +1,10 @@
 #include "effects/Kalo_Glimmet.h"
 
+#include "debris/DebrisLayer.h"
 #include "ffgl/PluginRegistration.h"
 #include "shaders/KaloGlimmet.h"
+
+#include <memory>
 
 namespace {
 
@@ -20,7 +23,7 @@ const ffgl::PluginRegistration gRegistration({
 
 } // namespace
 
-Kalo_Glimmet::Kalo_Glimmet()
+Kalo_Glimmet::Kalo_Glimmet() : FXBase(std::make_unique<debris::DebrisLayer>())
 {
     using ffglqs::ParamRange;
     AddParam(ParamRange::Create("Dot_Size", 9.0f, {3.0f, 40.0f}));

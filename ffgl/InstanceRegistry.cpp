@@ -1,29 +1,28 @@
 #include "ffgl/InstanceRegistry.h"
 
-#include <unordered_set>
+#include "ffgl/ProcessRegistry.h"
 
 namespace ffgl {
 
 namespace {
 
-std::unordered_set<void*>& LiveInstances()
+ProcessRegistry<CFFGLPlugin>& LiveInstances()
 {
-    static std::unordered_set<void*> instances;
-    return instances;
+    return ProcessRegistry<CFFGLPlugin>::Get();
 }
 
 } // namespace
 
 void RegisterInstance(CFFGLPlugin* instance)
 {
-    if (instance != nullptr) {
-        LiveInstances().insert(static_cast<void*>(instance));
+    if (instance != nullptr && !LiveInstances().Contains(instance)) {
+        LiveInstances().Enter(instance);
     }
 }
 
 void ForgetInstance(CFFGLPlugin* instance)
 {
-    LiveInstances().erase(static_cast<void*>(instance));
+    LiveInstances().Leave(instance);
 }
 
 CFFGLPlugin* FindInstance(void* id)
@@ -31,13 +30,12 @@ CFFGLPlugin* FindInstance(void* id)
     if (id == nullptr) {
         return nullptr;
     }
-    const auto& instances = LiveInstances();
-    return instances.find(id) != instances.end() ? static_cast<CFFGLPlugin*>(id) : nullptr;
+    return LiveInstances().Contains(id) ? static_cast<CFFGLPlugin*>(id) : nullptr;
 }
 
 std::size_t LiveInstanceCount()
 {
-    return LiveInstances().size();
+    return LiveInstances().Count();
 }
 
 } // namespace ffgl

@@ -1,6 +1,7 @@
 #include "ffgl/PlugMain.h"
 
 #include "ffgl/CFFGLPlugin.h"
+#include "ffgl/FailureReport.h"
 #include "ffgl/InstanceRegistry.h"
 #include "ffgl/PluginDescription.h"
 #include "platform/GlLoader.h"
@@ -14,8 +15,6 @@ using namespace ffgl;
 
 // Answers the parameter queries; never touches GL.
 CFFGLPlugin* gPrototype = nullptr;
-// Stored for the host's sake; the plugin reports through other channels.
-LogCallbackFunction gLogCallback = nullptr;
 
 FFMixed Fail() { return MixedFromUInt(kFailure); }
 FFMixed Result(FFResult result) { return MixedFromUInt(result); }
@@ -287,5 +286,5 @@ QG_EXPORT FFMixed plugMain(FFUInt32 functionCode, FFMixed inputValue, void* inst
 
 QG_EXPORT void SetLogCallback(LogCallbackFunction callback)
 {
-    gLogCallback = callback;
+    ffgl::SetHostLog(callback);
 }

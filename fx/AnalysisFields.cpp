@@ -1,7 +1,7 @@
 #include "fx/AnalysisFields.h"
 
 #include "fx/ParamLookup.h"
-#include "fx/PassDraw.h"
+#include "gl/PassDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,18 +14,18 @@ bool SameSize(Size2 a, Size2 b)
     return a.width == b.width && a.height == b.height;
 }
 
-bool Recreate(RenderTarget& target, Size2 size, GLenum format)
+bool Recreate(gl::RenderTarget& target, Size2 size, GLenum format)
 {
     target.Release();
     return target.Create(size.width, size.height, format);
 }
 
-bool RecreateCleared(RenderTarget& target, Size2 size)
+bool RecreateCleared(gl::RenderTarget& target, Size2 size)
 {
     if (!Recreate(target, size, GL_RGBA16F)) {
         return false;
     }
-    ClearTarget(target);
+    gl::ClearTarget(target);
     return true;
 }
 
@@ -84,8 +84,8 @@ bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
     if (switches.genericInertia && !Recreate(inertiaTarget_, field, GL_RGBA16F)) {
         return false;
     }
-    ClearTarget(physicsPair_.member[0]);
-    ClearTarget(springPair_.member[0]);
+    gl::ClearTarget(physicsPair_.member[0]);
+    gl::ClearTarget(springPair_.member[0]);
     if (!RecreateCleared(physicsPair_.member[1], field) || !RecreateCleared(springPair_.member[1], field)) {
         return false;
     }
@@ -127,12 +127,12 @@ void AnalysisFields::RunStab(const ffglqs::Plugin& params, const FieldSwitches& 
     workingInput_ = frame.hostInput;
     report_ = FieldsReport{};
 
-    const float edgeSmooth = ParamValue(params, "Edge_Smooth", 0.8f);
+    const float edgeSmooth = ParamValue(params, kEdgeSmoothParam);
     const bool e = edgeSmooth > 0.001f;
     // Without a Scope parameter the effect counts as a person effect.
-    const bool s = ParamValue(params, "Scope", 1.0f) >= 0.5f;
-    const bool m = switches.motionReveal && ParamValue(params, "Motion_Mode", 0.0f) > 0.5f &&
-                   ParamValue(params, "Motion", 1.0f) > 0.001f;
+    const bool s = ParamValue(params, kScopeParam) >= 0.5f;
+    const bool m = switches.motionReveal && ParamValue(params, kMotionModeParam) > 0.5f &&
+                   ParamValue(params, kMotionParam) > 0.001f;
     const float cc = Retention(EdgeRetention(edgeSmooth), frameStep_);
 
     if (!((s && e) || m)) {
@@ -171,8 +171,8 @@ void AnalysisFields::RunStab(const ffglqs::Plugin& params, const FieldSwitches& 
                 revealPair_.Release();
             }
             // The pass reads the trail before its warm-up ends: it starts empty.
-            ClearTarget(revealPair_.member[0]);
-            ClearTarget(revealPair_.member[1]);
+            gl::ClearTarget(revealPair_.member[0]);
+            gl::ClearTarget(revealPair_.member[1]);
         }
         reveal = revealPair_.member[0].Exists() && revealPair_.member[1].Exists();
     }
@@ -189,7 +189,7 @@ void AnalysisFields::RunInputSmoothing(const FieldFrame& frame, PassPrograms& pr
 {
     const float amin = 1.0f - cc;
     const float warm = inputSmoothingWarm_.Warm();
-    DrawPass(smoothedPair_.Next(), frame.host, programs[Pass::InputSmoothing], quad,
+    gl::DrawPass(smoothedPair_.Next(), frame.host, programs[Pass::InputSmoothing], quad,
              {{0, frame.hostInput, "inputTexture"}, {1, smoothedPair_.Current().colourTexture, "prevTex"}},
              [&](ffglqs::ShaderProgram& p) {
                  p.SetFloat("amin", amin);
@@ -206,11 +206,11 @@ void AnalysisFields::RunInputSmoothing(const FieldFrame& frame, PassPrograms& pr
 void AnalysisFields::RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
                                       const ffglqs::ScreenQuad& quad)
 {
-    const float sens = ParamInRange(params, "Motion_Sens", 0.6f, 0.0f, 1.0f);
-    const float decay = Decay(ParamValue(params, "Motion_Decay", 0.92f), frameStep_);
+    const float sens = ParamInRange(params, kMotionSensParam);
+    const float decay = Decay(ParamValue(params, kMotionDecayParam), frameStep_);
     // Both histories must hold real frames before the reveal blends.
     const float warm = revealWarm_.count < 1 && inputSmoothingWarm_.count < 1 ? 1.0f : 0.0f;
-    DrawPass(revealPair_.Next(), frame.host, programs[Pass::RevealHistory], quad,
+    gl::DrawPass(revealPair_.Next(), frame.host, programs[Pass::RevealHistory], quad,
              {{0, smoothedPair_.Current().colourTexture, "curTex"},
               {1, smoothedPair_.Next().colourTexture, "prevTex"},
               {2, revealPair_.Current().colourTexture, "histTex"}},
@@ -233,28 +233,28 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     const float fieldW = static_cast<float>(frame.field.width);
     const float fieldH = static_cast<float>(frame.field.height);
 
-    DrawPass(maskTarget_, frame.host, programs[Pass::MaskField], quad, {{0, workingInput_, "inputTexture"}},
+    gl::DrawPass(maskTarget_, frame.host, programs[Pass::MaskField], quad, {{0, workingInput_, "inputTexture"}},
              [&](ffglqs::ShaderProgram& p) {
                  p.SetVec2("maxUV", frame.maxU, frame.maxV);
                  p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
                  p.SetFloat("maskMode", frame.maskMode);
                  p.SetFloat("lumaKey", frame.lumaKey);
              });
-    DrawPass(blurScratch_, frame.host, programs[Pass::FieldBlur], quad, {{0, maskTarget_.colourTexture, "src"}},
+    gl::DrawPass(blurScratch_, frame.host, programs[Pass::FieldBlur], quad, {{0, maskTarget_.colourTexture, "src"}},
              [&](ffglqs::ShaderProgram& p) {
                  p.SetVec2("dir", 1.0f / fieldW, 0.0f);
                  p.SetFloat("passIndex", 0.0f);
              });
-    DrawPass(maskTarget_, frame.host, programs[Pass::FieldBlur], quad, {{0, blurScratch_.colourTexture, "src"}},
+    gl::DrawPass(maskTarget_, frame.host, programs[Pass::FieldBlur], quad, {{0, blurScratch_.colourTexture, "src"}},
              [&](ffglqs::ShaderProgram& p) {
                  p.SetVec2("dir", 0.0f, 1.0f / fieldH);
                  p.SetFloat("passIndex", 1.0f);
              });
 
-    const float edgeSmooth = ParamValue(params, "Edge_Smooth", 0.8f);
+    const float edgeSmooth = ParamValue(params, kEdgeSmoothParam);
     const float maskAmin = edgeSmooth > 0.001f ? 1.0f - Retention(EdgeRetention(edgeSmooth), frameStep_) : 1.0f;
     const float maskWarm = maskSmoothingWarm_.Warm();
-    DrawPass(maskPair_.Next(), frame.host, programs[Pass::MaskSmoothing], quad,
+    gl::DrawPass(maskPair_.Next(), frame.host, programs[Pass::MaskSmoothing], quad,
              {{0, maskTarget_.colourTexture, "curTex"}, {1, maskPair_.Current().colourTexture, "prevTex"}},
              [&](ffglqs::ShaderProgram& p) {
                  p.SetFloat("amin", maskAmin);
@@ -269,16 +269,16 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     // A motion field that starts being read again starts as a new one: its
     // history is stale.
     if (motion && !motionActive_) {
-        ClearTarget(motionPair_.member[0]);
-        ClearTarget(motionPair_.member[1]);
+        gl::ClearTarget(motionPair_.member[0]);
+        gl::ClearTarget(motionPair_.member[1]);
         motionWarm_.Restart();
     }
     motionActive_ = motion;
     if (motion) {
-        const float sens = ParamInRange(params, "Motion_Sens", 0.5f, 0.0f, 1.0f);
-        const float decay = Decay(ParamValue(params, "Motion_Decay", 0.9f), frameStep_);
+        const float sens = ParamInRange(params, kMotionFieldSensParam);
+        const float decay = Decay(ParamValue(params, kMotionFieldDecayParam), frameStep_);
         const float warm = motionWarm_.Warm();
-        DrawPass(motionPair_.Next(), frame.host, programs[Pass::Motion], quad,
+        gl::DrawPass(motionPair_.Next(), frame.host, programs[Pass::Motion], quad,
                  {{0, workingInput_, "inputTexture"}, {1, motionPair_.Current().colourTexture, "prevTex"}},
                  [&](ffglqs::ShaderProgram& p) {
                      p.SetVec2("maxUV", frame.maxU, frame.maxV);
@@ -297,9 +297,9 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
 
     // Scales the spring's drive: a NaN or infinite one would fill the
     // physics pair with NaN for good.
-    const float inertia = ParamInRange(params, "Inertia", 1.0f, 0.0f, 2.0f);
+    const float inertia = ParamInRange(params, kInertiaParam);
     const float physicsWarm = physicsWarm_.Warm();
-    DrawPass(physicsOutput_[physicsPair_.index ^ 1], frame.host, programs[Pass::Physics], quad,
+    gl::DrawPass(physicsOutput_[physicsPair_.index ^ 1], frame.host, programs[Pass::Physics], quad,
              {{0, maskPair_.Current().colourTexture, "fieldTex"},
               {1, physicsPair_.Current().colourTexture, "physTex"},
               {2, springPair_.Current().colourTexture, "physVTex"}},
@@ -316,7 +316,7 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
 
     if (switches.genericInertia && inertia > 0.0f && inertiaTarget_.Exists()) {
         const float aspYX = static_cast<float>(frame.viewport[3]) / static_cast<float>(std::max(frame.viewport[2], 1));
-        DrawPass(inertiaTarget_, frame.host, programs[Pass::InertiaLowPass], quad,
+        gl::DrawPass(inertiaTarget_, frame.host, programs[Pass::InertiaLowPass], quad,
                  {{0, physicsPair_.Current().colourTexture, "physTex"}},
                  [&](ffglqs::ShaderProgram& p) { p.SetFloat("aspYX", aspYX); });
         report_.inertiaLowPassRan = true;

@@ -6,11 +6,11 @@
 
 #include "fx/FrameSizes.h"
 #include "fx/FrameTiming.h"
-#include "fx/FramebufferBindingScope.h"
+#include "gl/FramebufferBindingScope.h"
 #include "fx/PassPrograms.h"
-#include "fx/RenderTarget.h"
-#include "fx/TargetPair.h"
-#include "fx/TwoTargetFramebuffer.h"
+#include "gl/RenderTarget.h"
+#include "gl/TargetPair.h"
+#include "gl/TwoTargetFramebuffer.h"
 #include "plugin/Plugin.h"
 
 #include <cstdint>
@@ -38,7 +38,7 @@ struct FieldFrame {
     Size2 renderSize;
     bool largeOutput = false;
     GLint viewport[4] = {};
-    FramebufferBindings host;
+    gl::FramebufferBindings host;
     double hostTime = 0.0;
     // 0, 1 ("Luma Key") or 2 (whole frame, "Full Frame" scope).
     float maskMode = 0.0f;
@@ -79,11 +79,11 @@ public:
 
     // The picture every later pass reads: the host input or the smoothed one.
     GLuint WorkingInput() const { return workingInput_; }
-    const RenderTarget& MaskField() const { return maskPair_.Current(); }
-    const RenderTarget& MotionField() const { return motionPair_.Current(); }
-    const RenderTarget& PhysicsField() const { return physicsPair_.Current(); }
-    const RenderTarget& InertiaField() const { return inertiaTarget_; }
-    const RenderTarget& RevealHistory() const { return revealPair_.Current(); }
+    const gl::RenderTarget& MaskField() const { return maskPair_.Current(); }
+    const gl::RenderTarget& MotionField() const { return motionPair_.Current(); }
+    const gl::RenderTarget& PhysicsField() const { return physicsPair_.Current(); }
+    const gl::RenderTarget& InertiaField() const { return inertiaTarget_; }
+    const gl::RenderTarget& RevealHistory() const { return revealPair_.Current(); }
     float Step() const { return frameStep_; }
     Size2 FieldSize() const { return fieldSize_; }
     Size2 SmoothedInputSize() const { return smoothedSize_; }
@@ -99,18 +99,18 @@ private:
     void RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
                           const ffglqs::ScreenQuad& quad);
 
-    RenderTarget maskTarget_;
-    RenderTarget blurScratch_;
-    TargetPair maskPair_;
-    TargetPair motionPair_;
+    gl::RenderTarget maskTarget_;
+    gl::RenderTarget blurScratch_;
+    gl::TargetPair maskPair_;
+    gl::TargetPair motionPair_;
     // The physics and spring velocity pairs flip together on one index; the
     // physics pass draws into member i of both through physicsOutput_[i].
-    TargetPair physicsPair_;
-    TargetPair springPair_;
-    TwoTargetFramebuffer physicsOutput_[2];
-    RenderTarget inertiaTarget_;
-    TargetPair smoothedPair_;
-    TargetPair revealPair_;
+    gl::TargetPair physicsPair_;
+    gl::TargetPair springPair_;
+    gl::TwoTargetFramebuffer physicsOutput_[2];
+    gl::RenderTarget inertiaTarget_;
+    gl::TargetPair smoothedPair_;
+    gl::TargetPair revealPair_;
 
     WarmUp maskSmoothingWarm_{2};
     WarmUp motionWarm_{0};

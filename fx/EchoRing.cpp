@@ -1,6 +1,6 @@
 #include "fx/EchoRing.h"
 
-#include "fx/PassDraw.h"
+#include "gl/PassDraw.h"
 
 namespace fx {
 namespace {
@@ -11,7 +11,7 @@ const char* const kEchoSamplers[kEchoSlots] = {"echoTex0", "echoTex1", "echoTex2
 
 bool EchoRing::Allocate(Size2 size, std::int32_t count)
 {
-    for (RenderTarget& slot : slots_) {
+    for (gl::RenderTarget& slot : slots_) {
         slot.Release();
     }
     bool ok = true;
@@ -58,16 +58,16 @@ void EchoRing::Run(const ffglqs::Plugin& params, const EchoSettings& settings, c
     glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
 }
 
-void EchoRing::Capture(const RenderTarget& slot, const MemoryFrame& m, ffglqs::ShaderProgram& inputCopy,
+void EchoRing::Capture(const gl::RenderTarget& slot, const MemoryFrame& m, ffglqs::ShaderProgram& inputCopy,
                        const ffglqs::ScreenQuad& quad)
 {
     const FieldFrame& f = *m.field;
-    DrawPass(slot, f.host, inputCopy, quad, {{kMemoryInputUnit, m.workingInput, "inputTexture"}},
+    gl::DrawPass(slot, f.host, inputCopy, quad, {kInputSampler.With(m.workingInput)},
              [&](ffglqs::ShaderProgram& p) { p.SetVec2("maxUV", f.maxU, f.maxV); });
 }
 
 void EchoRing::BindForMain(ffglqs::ShaderProgram& program, std::int32_t count, double now,
-                           std::optional<ffglqs::ScopedTextureBinding> (&units)[kEchoSlots]) const
+                           std::optional<gl::ScopedTextureBinding> (&units)[kEchoSlots]) const
 {
     if (count <= 0 || size_.width <= 0) {
         return;
@@ -87,7 +87,7 @@ void EchoRing::BindForMain(ffglqs::ShaderProgram& program, std::int32_t count, d
 
 void EchoRing::Release()
 {
-    for (RenderTarget& slot : slots_) {
+    for (gl::RenderTarget& slot : slots_) {
         slot.Release();
     }
     size_ = Size2{};

@@ -4,8 +4,8 @@
 
 #include "fx/MemoryFrame.h"
 #include "fx/MemorySizes.h"
-#include "fx/RenderTarget.h"
-#include "plugin/GlScopes.h"
+#include "gl/RenderTarget.h"
+#include "gl/GlScopes.h"
 #include "plugin/Plugin.h"
 #include "plugin/ScreenQuad.h"
 #include "plugin/ShaderProgram.h"
@@ -33,7 +33,7 @@ public:
     // echoCount; nothing when the ring is not usable. Unbound when `units`
     // goes out of scope.
     void BindForMain(ffglqs::ShaderProgram& program, std::int32_t count, double now,
-                     std::optional<ffglqs::ScopedTextureBinding> (&units)[kEchoSlots]) const;
+                     std::optional<gl::ScopedTextureBinding> (&units)[kEchoSlots]) const;
 
     // Releases the slots; the next frame starts over with a forced capture.
     void Release();
@@ -41,16 +41,16 @@ public:
     Size2 Size() const { return size_; }
     std::int32_t RingIndex() const { return ringIndex_; }
     double LastCaptureTime() const { return lastCapture_; }
-    const RenderTarget& Slot(std::int32_t i) const { return slots_[i]; }
+    const gl::RenderTarget& Slot(std::int32_t i) const { return slots_[i]; }
     double CaptureTime(std::int32_t i) const { return captureTimes_[i]; }
     EchoCapture LastDecision() const { return lastDecision_; }
 
 private:
     bool Allocate(Size2 size, std::int32_t count);
-    void Capture(const RenderTarget& slot, const MemoryFrame& m, ffglqs::ShaderProgram& inputCopy,
+    void Capture(const gl::RenderTarget& slot, const MemoryFrame& m, ffglqs::ShaderProgram& inputCopy,
                  const ffglqs::ScreenQuad& quad);
 
-    RenderTarget slots_[kEchoSlots];
+    gl::RenderTarget slots_[kEchoSlots];
     Size2 size_;
     std::int32_t ringIndex_ = 0;
     double lastCapture_ = -1.0;

@@ -25,21 +25,21 @@ constexpr FeatureDefine kFeatureDefines[] = {
 unsigned OffFeatures(const ffglqs::Plugin& params, const VariantSwitches& switches)
 {
     unsigned off = 0;
-    if (switches.genericInertia && !(ParamInRange(params, "Inertia", 1.0f, 0.0f, 2.0f) > 0.0f)) {
+    if (switches.genericInertia && !(ParamInRange(params, kInertiaParam) > 0.0f)) {
         off |= kOffInertia;
     }
-    if (switches.make3D && !(ParamInRange(params, "Studio_3D", 0.0f, 0.0f, 1.0f) > 0.001f)) {
+    if (switches.make3D && !(ParamInRange(params, kStudio3DParam) > 0.001f)) {
         off |= kOffRelief;
     }
-    if (switches.motionReveal && !(ParamValue(params, "Motion_Mode", 0.0f) > 0.5f &&
-                                   ParamInRange(params, "Motion", 1.0f, 0.0f, 1.0f) > 0.001f)) {
+    if (switches.motionReveal && !(ParamValue(params, kMotionModeParam) > 0.5f &&
+                                   ParamInRange(params, kMotionParam) > 0.001f)) {
         off |= kOffReveal;
     }
     // The two effect settings only where the effect has them.
-    if (params.FindParam("Volume_3D") && !(ParamInRange(params, "Volume_3D", 0.0f, 0.0f, 1.0f) > 0.001f)) {
+    if (params.FindParam(kVolume3DParam.name) && !(ParamInRange(params, kVolume3DParam) > 0.001f)) {
         off |= kOffVolume;
     }
-    if (params.FindParam("Mix") && ParamInRange(params, "Mix", 1.0f, 0.0f, 1.0f) >= 1.0f) {
+    if (params.FindParam(kMixParam.name) && ParamInRange(params, kMixParam) >= 1.0f) {
         off |= kOffMixInput;
     }
     return off;
@@ -65,6 +65,7 @@ void EffectVariants::SetTexts(std::string vertex, std::string fragmentHead, std:
 
 bool EffectVariants::Begin(unsigned off)
 {
+    programs_[off].SetLabel("effect program variant");
     return programs_[off].BeginCompile(vertex_, std::string(), fragmentHead_ + VariantDefines(off) + body_);
 }
 

@@ -1,16 +1,24 @@
 #include "fx/FXBase.h"
 
+#include "fx/FrameworkParams.h"
 #include "fx/ShaderAssembly.h"
 #include "shaders/CommonPrelude.h"
 #include "shaders/MainWrapper.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace fx {
 namespace {
 
 using ffglqs::ParamOption;
 using ffglqs::ParamRange;
+
+// A framework parameter with its range, offered at the effect's default.
+std::shared_ptr<ParamRange> Ranged(const FrameworkParam& param, float defaultValue)
+{
+    return ParamRange::Create(param.name, defaultValue, {param.lo, param.hi});
+}
 
 // Every option carries the value 0: hosts see and send the index.
 ParamOption::Options Options(std::initializer_list<const char*> names)
@@ -30,7 +38,11 @@ std::string DisplayName(std::string name)
 
 } // namespace
 
-FXBase::FXBase() = default;
+FXBase::FXBase(std::unique_ptr<DebrisStage> debris) : debris_(std::move(debris))
+{
+    preProgram_.SetLabel("effect pre-pass");
+    stateProgram_.SetLabel("effect memory pass");
+}
 
 FXBase::~FXBase() = default;
 
@@ -94,31 +106,31 @@ void FXBase::SetupEffect(const char* shaderText, bool make3D, std::int32_t mater
 
 void FXBase::AppendMotionParams()
 {
-    AddOptionParam(ParamOption::Create("Motion_Mode", Options({"No Motion", "Motion"}), 0));
-    AddParam(ParamRange::Create("Motion", 1.0f, {0.0f, 1.0f}));
-    AddParam(ParamRange::Create("Motion_Sens", 0.6f, {0.0f, 1.0f}));
-    AddParam(ParamRange::Create("Motion_Decay", 0.92f, {0.0f, 0.99f}));
+    AddOptionParam(ParamOption::Create(kMotionModeParam.name, Options({"No Motion", "Motion"}), 0));
+    AddParam(Ranged(kMotionParam, 1.0f));
+    AddParam(Ranged(kMotionSensParam, 0.6f));
+    AddParam(Ranged(kMotionDecayParam, 0.92f));
 }
 
 void FXBase::AppendFrameworkParams(bool make3D, std::int32_t maskVariant)
 {
     if (make3D) {
-        AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.0f, 1.0f}));
+        AddParam(Ranged(kStudio3DParam, 0.0f));
     }
-    AddParam(ParamRange::Create("Debris", 0.35f, {0.0f, 1.0f}));
-    AddParam(ParamRange::Create("Collide", 1.0f, {0.0f, 1.0f}));
-    AddParam(ParamRange::Create("Ground", 1.0f, {0.0f, 1.0f}));
-    AddOptionParam(ParamOption::Create("Material",
+    AddParam(Ranged(kDebrisParam, 0.35f));
+    AddParam(Ranged(kCollideParam, 1.0f));
+    AddParam(Ranged(kGroundParam, 1.0f));
+    AddOptionParam(ParamOption::Create(kMaterialParam.name,
                                        Options({"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water",
                                                 "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"}),
                                        0));
-    AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.0f, 1.0f}));
-    AddParam(ParamRange::Create("Inertia", 1.0f, {0.0f, 2.0f}));
-    AddOptionParam(ParamOption::Create("Scope", Options({"Full Frame", "Person"}), maskVariant == 2 ? 0 : 1));
+    AddParam(Ranged(kEdgeSmoothParam, 0.8f));
+    AddParam(Ranged(kInertiaParam, 1.0f));
+    AddOptionParam(ParamOption::Create(kScopeParam.name, Options({"Full Frame", "Person"}), maskVariant == 2 ? 0 : 1));
     AddOptionParam(
-        ParamOption::Create("Mask_Source", Options({"Alpha (QarAlpha)", "Luma Key"}), maskVariant == 1 ? 1 : 0));
-    AddParam(ParamRange::Create("Luma_Key", 0.12f, {0.0f, 1.0f}));
-    AddOptionParam(ParamOption::Create("Render_Scale", Options({"Auto", "Full", "75%", "50%"}), 0));
+        ParamOption::Create(kMaskSourceParam.name, Options({"Alpha (QarAlpha)", "Luma Key"}), maskVariant == 1 ? 1 : 0));
+    AddParam(Ranged(kLumaKeyParam, 0.12f));
+    AddOptionParam(ParamOption::Create(kRenderScaleParam.name, Options({"Auto", "Full", "75%", "50%"}), 0));
 }
 
 FFResult FXBase::Init()
@@ -153,9 +165,10 @@ void FXBase::Clean()
     pre_.Release();
     state_.Release();
     fields_.Release();
-    SharedTargets::Release(scaledTarget_);
+    gl::SharedTargets::Release(scaledTarget_);
     scaledSize_ = Size2{};
-    debris_.Release();
+    if (debris_ != nullptr)
+        debris_->Release();
     perfLog_.Release();
 }
 

@@ -5,8 +5,8 @@
 // the effect each frame.
 #pragma once
 
-#include "debris/DebrisLayer.h"
 #include "fx/AnalysisFields.h"
+#include "fx/DebrisStage.h"
 #include "fx/EchoRing.h"
 #include "fx/EffectVariants.h"
 #include "fx/FrameSizes.h"
@@ -15,11 +15,12 @@
 #include "fx/PassTimer.h"
 #include "fx/PerformanceLog.h"
 #include "fx/PrePass.h"
-#include "fx/SharedTargets.h"
+#include "gl/SharedTargets.h"
 #include "fx/StateMemory.h"
 #include "plugin/Effect.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace fx {
@@ -46,7 +47,8 @@ struct FrameReport {
 
 class FXBase : public ffglqs::Effect {
 public:
-    FXBase();
+    // An effect hands in its debris layer; without one no frame has debris.
+    explicit FXBase(std::unique_ptr<DebrisStage> debris = nullptr);
     // Makes no GL call: Clean must have run while the context was current.
     ~FXBase() override;
 
@@ -78,13 +80,14 @@ public:
     const AnalysisFields& Fields() const { return fields_; }
     const BarCounter& Bars() const { return bars_; }
     Size2 ScaledSize() const { return scaledSize_; }
-    const SharedTarget* ScaledTarget() const { return scaledTarget_; }
+    const gl::SharedTarget* ScaledTarget() const { return scaledTarget_; }
     bool PlainCopyFailed() const { return passes_.Failed(Pass::PlainCopy); }
     const EchoRing& Echo() const { return echo_; }
     const PrePass& Pre() const { return pre_; }
     const StateMemory& State() const { return state_; }
-    const debris::DebrisLayer& Debris() const { return debris_; }
     const EffectVariants& Variants() const { return variants_; }
+    // The layer the effect handed in, or nullptr.
+    const DebrisStage* Debris() const { return debris_.get(); }
 
     // For tests and benchmarks: off, every frame draws with the full program.
     void UseProgramVariants(bool on) { useVariants_ = on; }
@@ -110,11 +113,6 @@ protected:
 
     // Another fragment text for one framework pass; before GL set-up.
     void ReplacePassText(Pass pass, const char* fragmentText) { passes_.ReplaceText(pass, fragmentText); }
-    // Another fragment text for one debris program; before its first use.
-    void ReplaceDebrisText(debris::DebrisProgram which, const char* fragmentText)
-    {
-        debris_.ReplaceText(which, fragmentText);
-    }
 
 private:
     void AppendMotionParams();
@@ -170,11 +168,11 @@ private:
 
     PassPrograms passes_;
     AnalysisFields fields_;
-    SharedTarget* scaledTarget_ = nullptr;
+    gl::SharedTarget* scaledTarget_ = nullptr;
     Size2 scaledSize_;
     BarCounter bars_;
     FrameReport report_;
-    debris::DebrisLayer debris_;
+    std::unique_ptr<DebrisStage> debris_;
     PerformanceLog perfLog_;
 };
 

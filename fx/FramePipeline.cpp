@@ -2,9 +2,10 @@
 // draw and the upscaling blit.
 #include "fx/FXBase.h"
 
-#include "fx/FramebufferBindingScope.h"
+#include "fx/EffectSamplers.h"
 #include "fx/ParamLookup.h"
-#include "plugin/GlScopes.h"
+#include "gl/FramebufferBindingScope.h"
+#include "gl/GlScopes.h"
 
 #include <cmath>
 #include <optional>
@@ -13,14 +14,6 @@ namespace fx {
 namespace {
 
 enum Stage { kStab, kFields, kHist, kPre, kState, kMain, kBlit, kDebris };
-
-// Texture units of the effect program.
-constexpr GLuint kInputUnit = 0;
-constexpr GLuint kMaskFieldUnit = 1;
-constexpr GLuint kMotionFieldUnit = 3;
-constexpr GLuint kPhysFieldUnit = 5;
-constexpr GLuint kRevealFieldUnit = 6;
-constexpr GLuint kInertiaFieldUnit = 15;
 
 } // namespace
 
@@ -48,21 +41,21 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
         return ffgl::kFailure;
     }
 
-    f.maskMode = ParamValue(*this, "Mask_Source", 0.0f);
-    if (ParamValue(*this, "Scope", 1.0f) < 0.5f) {
+    f.maskMode = ParamValue(*this, kMaskSourceParam);
+    if (ParamValue(*this, kScopeParam) < 0.5f) {
         f.maskMode = 2.0f;
     }
     // The key's edges are lumaKey +- 0.04: an infinite one has none.
-    f.lumaKey = ParamInRange(*this, "Luma_Key", 0.12f, 0.0f, 1.0f);
+    f.lumaKey = ParamInRange(*this, kLumaKeyParam);
 
     glGetIntegerv(GL_VIEWPORT, f.viewport);
     // The host may read from another framebuffer than it draws into; both
     // come back after every offscreen pass.
-    f.host = FramebufferBindings::Current();
+    f.host = gl::FramebufferBindings::Current();
     f.hostTime = HostTime();
     BeginFrameTiming();
 
-    const auto scaleParam = FindParam("Render_Scale");
+    const auto scaleParam = FindParam(kRenderScaleParam.name);
     f.renderScale = RenderScale(scaleParam != nullptr, scaleParam ? scaleParam->GetValue() : 0.0f, f.viewport[2],
                                 f.viewport[3]);
     f.renderSize = RenderSize(f.viewport[2], f.viewport[3], f.renderScale);
@@ -123,36 +116,36 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
 
 bool FXBase::PrepareDebris(Size2 renderSize, Size2 outputSize)
 {
-    return debris_.Prepare(renderSize.width, renderSize.height, outputSize.width, outputSize.height);
+    return debris_ != nullptr && debris_->Prepare(renderSize.width, renderSize.height, outputSize.width, outputSize.height);
 }
 
 void FXBase::RunDebris(const FieldFrame& f)
 {
-    debris::DebrisFrame d;
+    fx::DebrisFrame d;
     d.physicsField = fields_.PhysicsField().colourTexture;
     d.maskField = fields_.MaskField().colourTexture;
     d.useMotion = switches_.motionField;
     d.motionField = d.useMotion ? fields_.MotionField().colourTexture : d.maskField;
     d.dt = fields_.Step();
-    d.amount = ParamValue(*this, "Debris", 0.0f);
-    d.material = ParamValue(*this, "Material", 0.0f);
+    d.amount = ParamValue(*this, kDebrisParam);
+    d.material = ParamValue(*this, kMaterialParam);
     d.defaultRow = defaultDebrisMaterial_;
-    d.inertia = ParamInRange(*this, "Inertia", 1.0f, 0.0f, 2.0f);
+    d.inertia = ParamInRange(*this, kInertiaParam);
     // Scales every bounce and push out of the body; an infinite one throws
     // pieces to infinity and NaN.
-    d.collide = ParamInRange(*this, "Collide", 1.0f, 0.0f, 1.0f);
-    d.ground = ParamValue(*this, "Ground", 1.0f);
+    d.collide = ParamInRange(*this, kCollideParam);
+    d.ground = ParamValue(*this, kGroundParam);
     d.host = f.host;
     for (int i = 0; i < 4; ++i) {
         d.viewport[i] = f.viewport[i];
     }
-    debris_.Run(d, Quad());
+    debris_->Run(d, Quad());
 }
 
 bool FXBase::DebrisWanted() const
 {
-    const float debris = ParamValue(*this, "Debris", 0.0f);
-    const long material = std::lround(ParamValue(*this, "Material", 0.0f));
+    const float debris = ParamValue(*this, kDebrisParam);
+    const long material = std::lround(ParamValue(*this, kMaterialParam));
     return material != 0 && debris > 0.001f;
 }
 
@@ -162,7 +155,7 @@ OutputPath FXBase::ChooseOutputPath(Size2 renderSize, Size2 outputSize, float re
         return OutputPath::Debris;
     }
     if (renderScale < 0.999f && passes_.CompileOnce(Pass::PlainCopy) &&
-        SharedTargets::Acquire(scaledTarget_, renderSize.width, renderSize.height)) {
+        gl::SharedTargets::Acquire(scaledTarget_, renderSize.width, renderSize.height)) {
         scaledSize_ = renderSize;
         return OutputPath::Scaled;
     }
@@ -172,7 +165,7 @@ OutputPath FXBase::ChooseOutputPath(Size2 renderSize, Size2 outputSize, float re
 
 void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
 {
-    std::optional<FramebufferBindingScope> offscreen;
+    std::optional<gl::FramebufferBindingScope> offscreen;
     const unsigned off = OffFeatures(*this, variantSwitches_);
     ffglqs::ShaderProgram* variant = useVariants_ ? variants_.ForFrame(off) : nullptr;
     ffglqs::ShaderProgram& program = variant != nullptr ? *variant : EffectProgram();
@@ -182,8 +175,8 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
         offscreenSize = scaledSize_;
         offscreen.emplace(scaledTarget_->target.framebuffer, f.host);
     } else if (path == OutputPath::Debris) {
-        offscreenSize = Size2{debris_.CaptureWidth(), debris_.CaptureHeight()};
-        offscreen.emplace(debris_.Capture()->framebuffer, f.host);
+        offscreenSize = Size2{debris_->CaptureWidth(), debris_->CaptureHeight()};
+        offscreen.emplace(debris_->Capture()->framebuffer, f.host);
     }
     if (offscreen) {
         glViewport(0, 0, offscreenSize.width, offscreenSize.height);
@@ -192,56 +185,50 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
         glClearBufferfv(GL_COLOR, 0, clear);
     }
 
-    ffglqs::ScopedProgramBinding boundProgram(program.Name());
+    gl::ScopedProgramBinding boundProgram(program.Name());
     if (variant != nullptr) {
         // The driver sent these to the full program.
         SendDefaultUniforms(program);
         SendParamUniforms(program);
     }
-    ffglqs::ScopedTextureBinding boundInput(kInputUnit, fields_.WorkingInput());
-    program.SetInt("inputTexture", kInputUnit);
+    ScopedSampler boundInput(program, kInputSampler, fields_.WorkingInput());
     program.SetVec2("maxUV", f.maxU, f.maxV);
     program.SetVec2("fieldTexel", f.texelX, f.texelY);
     if (offscreen) {
         program.SetVec2("resolution", static_cast<float>(offscreenSize.width),
                         static_cast<float>(offscreenSize.height));
     }
-    ffglqs::ScopedTextureBinding boundMask(kMaskFieldUnit, fields_.MaskField().colourTexture);
-    program.SetInt("maskField", kMaskFieldUnit);
+    ScopedSampler boundMask(program, kMaskFieldSampler, fields_.MaskField().colourTexture);
 
     // Advanced only here, so effect memory passes of this frame saw the
     // count as it stood before.
     report_.beatClock = bars_.Advance(BarPhase());
     program.SetFloat("beatClock", report_.beatClock);
 
-    std::optional<ffglqs::ScopedTextureBinding> boundMotion;
+    std::optional<ScopedSampler> boundMotion;
     if (switches_.motionField) {
-        boundMotion.emplace(kMotionFieldUnit, fields_.MotionField().colourTexture);
-        program.SetInt("motionField", kMotionFieldUnit);
+        boundMotion.emplace(program, kMotionFieldSampler, fields_.MotionField().colourTexture);
     }
-    std::optional<ffglqs::ScopedTextureBinding> boundInertia;
+    std::optional<ScopedSampler> boundInertia;
     if (switches_.genericInertia) {
         // The displacement is low-passed once at field size for every output
         // size: nine taps per field texel instead of per output pixel. Bound
         // whether or not the low-pass ran (it does not at Inertia 0, when the
         // program reads nothing).
-        boundInertia.emplace(kInertiaFieldUnit, fields_.InertiaField().colourTexture);
-        program.SetInt("inertiaField", kInertiaFieldUnit);
+        boundInertia.emplace(program, kInertiaFieldSampler, fields_.InertiaField().colourTexture);
         program.SetFloat("fxInertiaPre", 1.0f);
     }
-    std::optional<ffglqs::ScopedTextureBinding> boundReveal;
+    std::optional<ScopedSampler> boundReveal;
     if (switches_.motionReveal && fields_.RevealHistory().Exists()) {
-        boundReveal.emplace(kRevealFieldUnit, fields_.RevealHistory().colourTexture);
-        program.SetInt("revealField", kRevealFieldUnit);
+        boundReveal.emplace(program, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
     }
-    ffglqs::ScopedTextureBinding boundPhys(kPhysFieldUnit, fields_.PhysicsField().colourTexture);
-    program.SetInt("physField", kPhysFieldUnit);
+    ScopedSampler boundPhys(program, kPhysFieldSampler, fields_.PhysicsField().colourTexture);
 
     // Effect memory; unbound first, the pre-pass (4), the state (8), then the
     // echo ring (9..12).
-    std::optional<ffglqs::ScopedTextureBinding> boundEcho[kEchoSlots];
-    std::optional<ffglqs::ScopedTextureBinding> boundState;
-    std::optional<ffglqs::ScopedTextureBinding> boundPre;
+    std::optional<gl::ScopedTextureBinding> boundEcho[kEchoSlots];
+    std::optional<ScopedSampler> boundState;
+    std::optional<ScopedSampler> boundPre;
     echo_.BindForMain(program, echoCount_, f.hostTime, boundEcho);
     if (stateOn_) {
         state_.Bind(program, boundState);
@@ -259,9 +246,9 @@ void FXBase::BlitScaled(const FieldFrame& f)
 {
     glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
     ffglqs::ShaderProgram& copy = passes_[Pass::PlainCopy];
-    ffglqs::ScopedProgramBinding boundProgram(copy.Name());
+    gl::ScopedProgramBinding boundProgram(copy.Name());
     // The upscale is the bilinear filtering of the scaled picture.
-    ffglqs::ScopedTextureBinding boundPicture(0, scaledTarget_->target.colourTexture);
+    gl::ScopedTextureBinding boundPicture(0, scaledTarget_->target.colourTexture);
     copy.SetInt("src", 0);
     Quad().Draw();
 }

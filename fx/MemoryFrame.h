@@ -3,10 +3,11 @@
 #pragma once
 
 #include "fx/AnalysisFields.h"
-#include "fx/FramebufferBindingScope.h"
-#include "fx/PassDraw.h"
-#include "fx/RenderTarget.h"
-#include "plugin/GlScopes.h"
+#include "fx/EffectSamplers.h"
+#include "gl/FramebufferBindingScope.h"
+#include "gl/PassDraw.h"
+#include "gl/RenderTarget.h"
+#include "gl/GlScopes.h"
 #include "plugin/Plugin.h"
 #include "plugin/ScreenQuad.h"
 #include "plugin/ShaderProgram.h"
@@ -28,52 +29,39 @@ struct MemoryFrame {
     float beatClock = 0.0f;
 };
 
-// Texture units shared with the effect program's main stage.
-inline constexpr GLuint kMemoryInputUnit = 0;
-inline constexpr GLuint kMemoryMaskUnit = 1;
-inline constexpr GLuint kMemoryMotionUnit = 3;
-inline constexpr GLuint kPreTexUnit = 4;
-inline constexpr GLuint kMemoryPhysUnit = 5;
-inline constexpr GLuint kStateTexUnit = 8;
-inline constexpr GLuint kFirstEchoUnit = 9;
-
 // One pass of the effect's own pre-pass or state program over `target`: the
 // driver's default and parameter uniforms, `resolution`, the input picture and
 // the analysis fields, then `extraInputs` (a texture of 0 is left unbound) and
 // whatever setUniforms(program) adds. Bindings are undone on return; the
 // viewport is left at the target's size for the stage to restore once.
 template <class SetUniforms>
-void DrawMemoryPass(const RenderTarget& target, ffglqs::Plugin& plugin, ffglqs::ShaderProgram& program,
+void DrawMemoryPass(const gl::RenderTarget& target, ffglqs::Plugin& plugin, ffglqs::ShaderProgram& program,
                     const ffglqs::ScreenQuad& quad, const MemoryFrame& m, float resolutionX, float resolutionY,
-                    std::initializer_list<PassInput> extraInputs, SetUniforms&& setUniforms)
+                    std::initializer_list<gl::PassInput> extraInputs, SetUniforms&& setUniforms)
 {
     const FieldFrame& f = *m.field;
-    FramebufferBindingScope boundTarget(target.framebuffer, f.host);
+    gl::FramebufferBindingScope boundTarget(target.framebuffer, f.host);
     glViewport(0, 0, target.width, target.height);
-    ffglqs::ScopedProgramBinding boundProgram(program.Name());
+    gl::ScopedProgramBinding boundProgram(program.Name());
     plugin.SendDefaultUniforms(program);
     plugin.SendParamUniforms(program);
     program.SetVec2("resolution", resolutionX, resolutionY);
 
-    ffglqs::ScopedTextureBinding boundInput(kMemoryInputUnit, m.workingInput);
-    program.SetInt("inputTexture", kMemoryInputUnit);
+    ScopedSampler boundInput(program, kInputSampler, m.workingInput);
     program.SetVec2("maxUV", f.maxU, f.maxV);
-    ffglqs::ScopedTextureBinding boundMask(kMemoryMaskUnit, m.maskField);
-    program.SetInt("maskField", kMemoryMaskUnit);
+    ScopedSampler boundMask(program, kMaskFieldSampler, m.maskField);
     program.SetVec2("fieldTexel", f.texelX, f.texelY);
     program.SetFloat("beatClock", m.beatClock);
-    std::optional<ffglqs::ScopedTextureBinding> boundMotion;
+    std::optional<ScopedSampler> boundMotion;
     if (m.motionField != 0) {
-        boundMotion.emplace(kMemoryMotionUnit, m.motionField);
-        program.SetInt("motionField", kMemoryMotionUnit);
+        boundMotion.emplace(program, kMotionFieldSampler, m.motionField);
     }
-    ffglqs::ScopedTextureBinding boundPhys(kMemoryPhysUnit, m.physField);
-    program.SetInt("physField", kMemoryPhysUnit);
+    ScopedSampler boundPhys(program, kPhysFieldSampler, m.physField);
 
-    std::optional<ffglqs::ScopedTextureBinding> bound[kMaxPassInputs];
+    std::optional<gl::ScopedTextureBinding> bound[gl::kMaxPassInputs];
     std::size_t n = 0;
-    for (const PassInput& input : extraInputs) {
-        if (input.texture == 0 || n == kMaxPassInputs) {
+    for (const gl::PassInput& input : extraInputs) {
+        if (input.texture == 0 || n == gl::kMaxPassInputs) {
             continue;
         }
         bound[n++].emplace(input.unit, input.texture);

@@ -2,6 +2,7 @@
 // serves effects that lack some of them: an absent one gives its fallback.
 #pragma once
 
+#include "fx/FrameworkParams.h"
 #include "plugin/Plugin.h"
 
 #include <algorithm>
@@ -21,6 +22,16 @@ inline float ParamInRange(const ffglqs::Plugin& plugin, const char* name, float 
 {
     const float v = ParamValue(plugin, name, fallback);
     return v > lo ? std::min(v, hi) : lo;
+}
+
+inline float ParamValue(const ffglqs::Plugin& plugin, const FrameworkParam& param)
+{
+    return ParamValue(plugin, param.name, param.fallback);
+}
+
+inline float ParamInRange(const ffglqs::Plugin& plugin, const FrameworkParam& param)
+{
+    return ParamInRange(plugin, param.name, param.fallback, param.lo, param.hi);
 }
 
 } // namespace fx

@@ -27,13 +27,12 @@ void PrePass::Run(ffglqs::Plugin& plugin, const PreSettings& settings, const Mem
     glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
 }
 
-void PrePass::Bind(ffglqs::ShaderProgram& program, std::optional<ffglqs::ScopedTextureBinding>& unit) const
+void PrePass::Bind(ffglqs::ShaderProgram& program, std::optional<ScopedSampler>& unit) const
 {
     if (size_.width <= 0) {
         return;
     }
-    unit.emplace(kPreTexUnit, target_.colourTexture);
-    program.SetInt("preTex", static_cast<int>(kPreTexUnit));
+    unit.emplace(program, kPreSampler, target_.colourTexture);
     program.SetVec2("preTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
 }
 

@@ -5,8 +5,8 @@
 
 #include "fx/FrameSizes.h"
 #include "fx/MemoryFrame.h"
-#include "fx/RenderTarget.h"
-#include "plugin/GlScopes.h"
+#include "gl/RenderTarget.h"
+#include "gl/GlScopes.h"
 #include "plugin/Plugin.h"
 #include "plugin/ScreenQuad.h"
 #include "plugin/ShaderProgram.h"
@@ -31,17 +31,17 @@ public:
 
     // Unit 4 of the bound program with preTex and preTexel; nothing when the
     // target is not usable.
-    void Bind(ffglqs::ShaderProgram& program, std::optional<ffglqs::ScopedTextureBinding>& unit) const;
+    void Bind(ffglqs::ShaderProgram& program, std::optional<ScopedSampler>& unit) const;
 
     void Release();
 
     // 0 x 0 when the target is not usable.
     Size2 Size() const { return size_; }
     GLuint Texture() const { return size_.width > 0 ? target_.colourTexture : 0; }
-    const RenderTarget& Target() const { return target_; }
+    const gl::RenderTarget& Target() const { return target_; }
 
 private:
-    RenderTarget target_;
+    gl::RenderTarget target_;
     Size2 size_;
 };
 

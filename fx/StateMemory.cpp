@@ -1,7 +1,7 @@
 #include "fx/StateMemory.h"
 
 #include "fx/MemorySizes.h"
-#include "fx/PassDraw.h"
+#include "gl/PassDraw.h"
 #include "fx/PrePass.h"
 
 namespace fx {
@@ -32,8 +32,8 @@ void StateMemory::Run(ffglqs::Plugin& plugin, const StateSettings& settings, con
     if (step.reset && size_.width > 0) {
         // Fresh GL storage is undefined, and a long gap makes the old memory
         // meaningless: both members start from zero.
-        ClearTarget(pair_.member[0]);
-        ClearTarget(pair_.member[1]);
+        gl::ClearTarget(pair_.member[0]);
+        gl::ClearTarget(pair_.member[1]);
         fresh_ = false;
         cleared_ = true;
     }
@@ -46,8 +46,7 @@ void StateMemory::Run(ffglqs::Plugin& plugin, const StateSettings& settings, con
     for (std::int32_t i = 0; i < settings.iterations; ++i) {
         DrawMemoryPass(pair_.Next(), plugin, program, quad, m, static_cast<float>(f.viewport[2]),
                        static_cast<float>(f.viewport[3]),
-                       {{kStateTexUnit, pair_.Current().colourTexture, "stateTex"},
-                        {kPreTexUnit, preTexture, "preTex"}},
+                       {kStateSampler.With(pair_.Current().colourTexture), kPreSampler.With(preTexture)},
                        [&](ffglqs::ShaderProgram& p) {
                            p.SetInt("stateIter", static_cast<int>(i));
                            p.SetVec2("stateTexel", 1.0f / static_cast<float>(size_.width),
@@ -63,13 +62,12 @@ void StateMemory::Run(ffglqs::Plugin& plugin, const StateSettings& settings, con
     glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
 }
 
-void StateMemory::Bind(ffglqs::ShaderProgram& program, std::optional<ffglqs::ScopedTextureBinding>& unit) const
+void StateMemory::Bind(ffglqs::ShaderProgram& program, std::optional<ScopedSampler>& unit) const
 {
     if (size_.width <= 0) {
         return;
     }
-    unit.emplace(kStateTexUnit, pair_.Current().colourTexture);
-    program.SetInt("stateTex", static_cast<int>(kStateTexUnit));
+    unit.emplace(program, kStateSampler, pair_.Current().colourTexture);
     program.SetVec2("stateTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
     program.SetFloat("stateDt", step_);
 }

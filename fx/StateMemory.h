@@ -6,8 +6,8 @@
 
 #include "fx/FrameSizes.h"
 #include "fx/MemoryFrame.h"
-#include "fx/TargetPair.h"
-#include "plugin/GlScopes.h"
+#include "gl/TargetPair.h"
+#include "gl/GlScopes.h"
 #include "plugin/Plugin.h"
 #include "plugin/ScreenQuad.h"
 #include "plugin/ShaderProgram.h"
@@ -35,7 +35,7 @@ public:
 
     // Unit 8 of the bound program holds the member written last, with
     // stateTexel and stateDt; nothing when the pair is not usable.
-    void Bind(ffglqs::ShaderProgram& program, std::optional<ffglqs::ScopedTextureBinding>& unit) const;
+    void Bind(ffglqs::ShaderProgram& program, std::optional<ScopedSampler>& unit) const;
 
     // Releases the pair; the next frame starts the memory over.
     void Release();
@@ -45,12 +45,12 @@ public:
     float Step() const { return step_; }
     double LastTime() const { return lastTime_; }
     bool ClearedLastFrame() const { return cleared_; }
-    const TargetPair& Pair() const { return pair_; }
+    const gl::TargetPair& Pair() const { return pair_; }
 
 private:
     bool Allocate(Size2 size);
 
-    TargetPair pair_;
+    gl::TargetPair pair_;
     Size2 size_;
     double lastTime_ = -1.0;
     float step_ = 1.0f / 60.0f;

@@ -1,6 +1,6 @@
 #include "plugin/Effect.h"
 
-#include "plugin/GlScopes.h"
+#include "gl/GlScopes.h"
 #include "plugin/QuickStartShaders.h"
 
 namespace ffglqs {
@@ -40,8 +40,8 @@ FFResult Effect::Render(const ProcessOpenGLStruct& frame)
         return ffgl::kFailure;
     }
     ShaderProgram& program = EffectProgram();
-    ScopedProgramBinding boundProgram(program.Name());
-    ScopedTextureBinding boundInput(0, input->Handle);
+    gl::ScopedProgramBinding boundProgram(program.Name());
+    gl::ScopedTextureBinding boundInput(0, input->Handle);
     program.SetInt("inputTexture", 0);
     program.SetVec2("maxUV", static_cast<float>(input->Width) / static_cast<float>(input->HardwareWidth),
                     static_cast<float>(input->Height) / static_cast<float>(input->HardwareHeight));

@@ -1,8 +1,8 @@
 #include "plugin/Plugin.h"
 
 #include "platform/SteadyClock.h"
-#include "plugin/FrameRenderState.h"
-#include "plugin/GlScopes.h"
+#include "gl/FrameRenderState.h"
+#include "gl/GlScopes.h"
 #include "plugin/QuickStartShaders.h"
 
 #include <cmath>
@@ -72,6 +72,7 @@ Plugin::Plugin(bool topLeftOrientation)
       clock_(platform::SteadyNanoseconds())
 {
     SetTopLeftOrientation(topLeftOrientation);
+    program_.SetLabel("effect program");
 }
 
 Plugin::~Plugin() = default;
@@ -128,8 +129,8 @@ FFResult Plugin::DrawFrame(const ProcessOpenGLStruct& frame)
     AdvanceClock();
     // The host's blending, culling, scissor... stay out of every pass, and
     // are back when the frame returns, also when a step below throws.
-    FrameRenderStateScope renderState;
-    ScopedProgramBinding boundProgram(program_.Name());
+    gl::FrameRenderStateScope renderState;
+    gl::ScopedProgramBinding boundProgram(program_.Name());
     SendDefaultUniforms(program_);
     SendParamUniforms(program_);
     OnUpdate();

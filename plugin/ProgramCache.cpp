@@ -1,25 +1,16 @@
 #include "plugin/ProgramCache.h"
 
+#include "ffgl/ProcessRegistry.h"
 #include "platform/GlContextKey.h"
-
-#include <algorithm>
-#include <mutex>
 
 namespace ffglqs {
 namespace ProgramCache {
 
 namespace {
 
-std::mutex& CacheMutex()
+ffgl::ProcessRegistry<ProgramCacheEntry>& Entries()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::vector<std::shared_ptr<ProgramCacheEntry>>& Entries()
-{
-    static std::vector<std::shared_ptr<ProgramCacheEntry>> entries;
-    return entries;
+    return ffgl::ProcessRegistry<ProgramCacheEntry>::Get();
 }
 
 } // namespace
@@ -42,46 +33,31 @@ std::string MakeKey(const std::string& vertex, const std::string& geometry, cons
     return key;
 }
 
-std::shared_ptr<ProgramCacheEntry> Acquire(void* context, const std::string& key)
+ProgramCacheEntry* Acquire(void* context, const std::string& key)
 {
     const platform::GlContextIdentity current = platform::IdentifyGlContext(context);
     if (current.generation == 0) {
         return nullptr; // no entry was made in this context
     }
-    std::lock_guard<std::mutex> lock(CacheMutex());
-    for (const auto& entry : Entries()) {
-        if (entry->context == current && entry->key == key && glIsProgram(entry->program) == GL_TRUE) {
-            ++entry->uses;
-            return entry;
-        }
-    }
-    return nullptr;
+    return Entries().Share([&](const ProgramCacheEntry& entry) {
+        return entry.context == current && entry.key == key && glIsProgram(entry.program) == GL_TRUE;
+    });
 }
 
-std::shared_ptr<ProgramCacheEntry> Insert(void* context, std::string key, GLuint program)
+ProgramCacheEntry* Insert(void* context, std::string key, GLuint program)
 {
-    auto entry = std::make_shared<ProgramCacheEntry>();
+    auto* entry = new ProgramCacheEntry();
     entry->context = platform::HoldGlContextMark(context);
     entry->key = std::move(key);
     entry->program = program;
-    entry->uses = 1;
-    std::lock_guard<std::mutex> lock(CacheMutex());
-    Entries().push_back(entry);
+    Entries().Enter(entry);
     return entry;
 }
 
-void Drop(const std::shared_ptr<ProgramCacheEntry>& entry)
+void Drop(ProgramCacheEntry* entry)
 {
-    if (!entry) {
+    if (entry == nullptr || !Entries().Leave(entry)) {
         return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(CacheMutex());
-        if (--entry->uses > 0) {
-            return;
-        }
-        auto& entries = Entries();
-        entries.erase(std::remove(entries.begin(), entries.end(), entry), entries.end());
     }
     // A program name means something only in the context that made it; in any
     // other context, a recreated one at the same address included, the same
@@ -90,14 +66,13 @@ void Drop(const std::shared_ptr<ProgramCacheEntry>& entry)
         glIsProgram(entry->program) == GL_TRUE) {
         glDeleteProgram(entry->program);
     }
-    entry->program = 0;
     platform::ReleaseGlContextMark(entry->context);
+    delete entry;
 }
 
 std::size_t EntryCount()
 {
-    std::lock_guard<std::mutex> lock(CacheMutex());
-    return Entries().size();
+    return Entries().Count();
 }
 
 } // namespace ProgramCache

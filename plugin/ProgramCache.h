@@ -1,12 +1,11 @@
 // Programs shared by every instance of the process: one entry per GL context
-// and source text, counted by its users. Guarded by one mutex.
+// and source text, counted by its holders (the shader programs using it).
 #pragma once
 
 #include "platform/Gl.h"
 #include "platform/GlContextIdentity.h"
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@ struct ProgramCacheEntry {
     platform::GlContextIdentity context;
     std::string key;
     GLuint program = 0;
-    int uses = 0;
 };
 
 namespace ProgramCache {
@@ -29,17 +27,17 @@ std::string MakeKey(const std::string& vertex, const std::string& geometry, cons
                     const std::vector<std::string>& varyings);
 
 // The entry for this key made in the context known by this handle, which
-// must be current, with one more use; nullptr when there is none. An entry of
-// an earlier context at the same address is never handed out.
-std::shared_ptr<ProgramCacheEntry> Acquire(void* context, const std::string& key);
+// must be current, with one more holder; nullptr when there is none. An entry
+// of an earlier context at the same address is never handed out.
+ProgramCacheEntry* Acquire(void* context, const std::string& key);
 
 // Enters a freshly linked program of the current context, known by this
-// handle, with one use.
-std::shared_ptr<ProgramCacheEntry> Insert(void* context, std::string key, GLuint program);
+// handle, with one holder.
+ProgramCacheEntry* Insert(void* context, std::string key, GLuint program);
 
-// Drops one use; the last one removes the entry and deletes its program when
-// its own context is current.
-void Drop(const std::shared_ptr<ProgramCacheEntry>& entry);
+// Drops one holder; the last one removes the entry, deletes its program when
+// its own context is current, and frees the entry.
+void Drop(ProgramCacheEntry* entry);
 
 std::size_t EntryCount();
 

@@ -1,6 +1,7 @@
 #include "plugin/ScreenQuad.h"
 
-#include "plugin/GlScopes.h"
+#include "ffgl/FailureReport.h"
+#include "gl/GlScopes.h"
 
 #include <cstdint>
 
@@ -25,12 +26,13 @@ bool ScreenQuad::Create()
     glGenVertexArrays(1, &vertexArray);
     glGenBuffers(1, &buffer);
     if (vertexArray == 0 || buffer == 0) {
+        ffgl::ReportFailure("screen quad: GL gave no vertex array or buffer name");
         Release();
         return false;
     }
     {
-        ScopedVertexArrayBinding boundArray(vertexArray);
-        ScopedBufferBinding boundBuffer(GL_ARRAY_BUFFER, buffer);
+        gl::ScopedVertexArrayBinding boundArray(vertexArray);
+        gl::ScopedBufferBinding boundBuffer(GL_ARRAY_BUFFER, buffer);
         glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(kPositionOffset));
         glEnableVertexAttribArray(0);
@@ -42,7 +44,7 @@ bool ScreenQuad::Create()
 
 void ScreenQuad::Draw() const
 {
-    ScopedVertexArrayBinding boundArray(vertexArray);
+    gl::ScopedVertexArrayBinding boundArray(vertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 

@@ -1,19 +1,18 @@
 #include "plugin/ShaderErrorReport.h"
 
-#include "platform/DebuggerOutput.h"
+#include "ffgl/FailureReport.h"
 
 #include <cstdio>
 
 namespace ffglqs {
 
-void ReportShaderError(const char* stagePrefix, const std::string& log)
+void ReportShaderError(const char* label, const char* stagePrefix, const std::string& log)
 {
-    const std::string report = std::string(stagePrefix) + log;
-    platform::WriteDebuggerOutput(report.c_str());
-    platform::WriteDebuggerOutput("\n");
-    std::fputs(report.c_str(), stdout);
+    std::fputs(stagePrefix, stdout);
+    std::fputs(log.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    ffgl::ReportFailure("%s: %s%s", label, stagePrefix, log.c_str());
 }
 
 } // namespace ffglqs

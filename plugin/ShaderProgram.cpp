@@ -1,5 +1,7 @@
 #include "plugin/ShaderProgram.h"
 
+#include "ffgl/FailureReport.h"
+#include "gl/NameChecks.h"
 #include "platform/GlContextKey.h"
 #include "plugin/ShaderErrorReport.h"
 
@@ -25,6 +27,24 @@ const char* StagePrefix(GLenum stage)
     default:
         return "Fragment Shader error: ";
     }
+}
+
+bool ContinuesIdentifier(char c)
+{
+    return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The name stands in the text as a whole word.
+bool HoldsWord(const std::string& text, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const bool startsWord = at == 0 || !ContinuesIdentifier(text[at - 1]);
+        const bool endsWord = at + length == text.size() || !ContinuesIdentifier(text[at + length]);
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
 }
 
 void DeleteShader(GLuint& shader)
@@ -67,13 +87,16 @@ bool ShaderProgram::Compile(const std::string& vertex, const std::string& geomet
 bool ShaderProgram::BeginCompile(const std::string& vertex, const std::string& geometry, const std::string& fragment)
 {
     if (vertex.empty() || (fragment.empty() && varyings_.empty())) {
+        ffgl::ReportFailure("%s: no vertex text, or no fragment text and nothing captured", label_);
         return false;
     }
     Release();
+    if (gl::CheckingNames())
+        checkedTexts_ = vertex + geometry + fragment;
 
     std::string key = ProgramCache::MakeKey(vertex, geometry, fragment, varyings_);
     if (auto shared = ProgramCache::Acquire(platform::CurrentGlContextKey(), key)) {
-        cacheEntry_ = std::move(shared);
+        cacheEntry_ = shared;
         program_ = cacheEntry_->program;
         return true;
     }
@@ -140,7 +163,7 @@ bool ShaderProgram::SubmitStage(GLenum stage, const std::string& text, GLuint& s
 {
     shader = glCreateShader(stage);
     if (shader == 0) {
-        ReportShaderError(StagePrefix(stage), "could not create the shader object");
+        ReportShaderError(label_, StagePrefix(stage), "could not create the shader object");
         return false;
     }
     const GLchar* source = text.c_str();
@@ -169,7 +192,7 @@ bool ShaderProgram::StageCompiled(GLenum stage, GLuint shader)
         glGetShaderInfoLog(shader, logLength, &written, log.data());
         log.resize(static_cast<std::size_t>(written));
     }
-    ReportShaderError(StagePrefix(stage), log);
+    ReportShaderError(label_, StagePrefix(stage), log);
     return false;
 }
 
@@ -177,7 +200,7 @@ void ShaderProgram::SubmitLink()
 {
     program_ = glCreateProgram();
     if (program_ == 0) {
-        ReportShaderError(StagePrefix(GL_FRAGMENT_SHADER), "could not create the program object");
+        ReportShaderError(label_, StagePrefix(GL_FRAGMENT_SHADER), "could not create the program object");
         return;
     }
     for (GLuint shader : {vertexShader_, geometryShader_, fragmentShader_}) {
@@ -207,7 +230,7 @@ bool ShaderProgram::Linked()
     char log[kProgramLogSize] = {};
     GLsizei written = 0;
     glGetProgramInfoLog(program_, kProgramLogSize, &written, log);
-    ReportShaderError(StagePrefix(GL_FRAGMENT_SHADER), std::string(log, static_cast<std::size_t>(written)));
+    ReportShaderError(label_, StagePrefix(GL_FRAGMENT_SHADER), std::string(log, static_cast<std::size_t>(written)));
     return false;
 }
 
@@ -223,9 +246,9 @@ void ShaderProgram::DeleteStages()
 
 void ShaderProgram::Release()
 {
-    if (cacheEntry_) {
+    if (cacheEntry_ != nullptr) {
         ProgramCache::Drop(cacheEntry_);
-        cacheEntry_.reset();
+        cacheEntry_ = nullptr;
         // The name belonged to the entry; the cache decided whether to delete it.
         program_ = 0;
     }
@@ -236,6 +259,7 @@ void ShaderProgram::Release()
     }
     locations_.clear();
     pendingKey_.clear();
+    checkedTexts_.clear();
     failed_ = false;
 }
 
@@ -249,6 +273,8 @@ GLint ShaderProgram::Location(const char* name)
     if (program_ != 0) {
         location = glGetUniformLocation(program_, name);
         ++gUniformLookups;
+        if (location < 0 && gl::CheckingNames() && !HoldsWord(checkedTexts_, name))
+            ffgl::ReportFailure("%s: uniform \"%s\" is set but its texts do not declare it", label_, name);
     }
     locations_.emplace(name, location);
     return location;

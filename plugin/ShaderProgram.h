@@ -22,6 +22,11 @@ public:
     // Makes no GL call: Release must have run while the context was current.
     ~ShaderProgram() = default;
 
+    // Names the program in failure reports ("mask field", "debris atlas"); a
+    // text that lives as long as the program.
+    void SetLabel(const char* label) { label_ = label; }
+    const char* Label() const { return label_; }
+
     // Transform-feedback outputs, captured interleaved; set before Compile.
     void SetVaryings(std::vector<std::string> varyings) { varyings_ = std::move(varyings); }
 
@@ -44,6 +49,7 @@ public:
     GLuint Name() const { return program_; }
 
     // -1 for a name the program does not use; remembered like any other answer.
+    // While names are checked, a name its texts do not hold is reported.
     GLint Location(const char* name);
 
     // Act on the bound program; a name without a location is ignored.
@@ -70,9 +76,13 @@ private:
     std::vector<std::string> varyings_;
     // Transparent comparison: a lookup by const char* builds no string.
     std::map<std::string, GLint, std::less<>> locations_;
-    std::shared_ptr<ProgramCacheEntry> cacheEntry_;
+    // Held while the program is the cache's; the cache frees it.
+    ProgramCacheEntry* cacheEntry_ = nullptr;
     // The cache key of a compile begun and not yet finished; empty otherwise.
     std::string pendingKey_;
+    // The program's texts, kept only while names are checked.
+    std::string checkedTexts_;
+    const char* label_ = "shader program";
     bool failed_ = false;
 };
 

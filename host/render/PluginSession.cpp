@@ -1,6 +1,17 @@
 #include "host/render/PluginSession.h"
 
+#include <cstdio>
+
 namespace ffglrender {
+namespace {
+
+// What the plugin reports goes where the renderer's own messages go.
+void PrintPluginLog(const char* message)
+{
+    std::fprintf(stderr, "plugin: %s", message != nullptr ? message : "");
+}
+
+} // namespace
 
 PluginSession::~PluginSession()
 {
@@ -21,6 +32,7 @@ bool PluginSession::Open(const std::string& path, std::string* error)
         return false;
     }
     host_ = std::make_unique<ffglhost::PluginHost>(*library_);
+    host_->SetLogCallback(&PrintPluginLog);
     const PluginInfoStruct* info = host_->Info();
     if (!info) {
         *error = "the plugin '" + path + "' does not describe itself (code 0 failed)";

@@ -56,7 +56,7 @@ TEST_F(DebrisMaterialsDemoClipTest, EveryMaterialDrawsValidPremultipliedColour)
             ASSERT_EQ(effect.DrawFrame(call), ffgl::kSuccess);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             ASSERT_EQ(effect.LastFrame().path, fx::OutputPath::Debris);
-            maxAlive = std::max(maxAlive, qgtest::AlivePieces(effect.Debris()));
+            maxAlive = std::max(maxAlive, qgtest::AlivePieces(qgtest::DebrisLayerOf(effect)));
             const std::vector<float> out = host.Read();
             for (std::size_t i = 0; i < out.size(); i += 4) {
                 const float a = out[i + 3];

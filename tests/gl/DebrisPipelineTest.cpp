@@ -1,10 +1,12 @@
 // The debris layer inside the frame pipeline: when it runs, when it stays
 // out of the way, what a failed program does, and "Auto" through the binary
 // interface with the host's GL state watched on every call.
+#include "debris/DebrisLayer.h"
 #include "fx/FXBase.h"
-#include "fx/SharedTargets.h"
+#include "gl/SharedTargets.h"
 #include "platform/GlLoader.h"
 
+#include "support/DebrisHarness.h"
 #include "support/DirectFrame.h"
 #include "support/PluginFixture.h"
 #include "support/SetParam.h"
@@ -21,8 +23,20 @@ using ffglhost::RgbaImage;
 
 class CopyEffect final : public fx::FXBase {
 public:
-    CopyEffect() { SetupEffect("void main() { fragColor = texture(inputTexture, i_uv); }\n", true, 0, 0); }
-    using fx::FXBase::ReplaceDebrisText;
+    CopyEffect() : CopyEffect(new debris::DebrisLayer()) {}
+    // Another fragment text for one debris program; before its first use.
+    void ReplaceDebrisText(debris::DebrisProgram which, const char* fragmentText)
+    {
+        layer_->ReplaceText(which, fragmentText);
+    }
+
+private:
+    // Owned by the framework object; kept here for the test's text swaps.
+    explicit CopyEffect(debris::DebrisLayer* layer) : fx::FXBase(std::unique_ptr<fx::DebrisStage>(layer)), layer_(layer)
+    {
+        SetupEffect("void main() { fragColor = texture(inputTexture, i_uv); }\n", true, 0, 0);
+    }
+    debris::DebrisLayer* layer_;
 };
 
 using qgtest::SetParam;
@@ -45,7 +59,7 @@ std::vector<float> StageState(const debris::DebrisLayer& layer)
     std::vector<float> all;
     for (int set = 0; set < 2; ++set) {
         for (int stage = 0; stage < debris::kStageCount; ++stage) {
-            const fx::RenderTarget& t = layer.Stage(set, stage);
+            const gl::RenderTarget& t = layer.Stage(set, stage);
             std::vector<float> texels(debris::kPieceCount * 4);
             GLint previous = 0;
             glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
@@ -77,7 +91,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(platform::LoadGlEntryPoints());
-        baseline_ = fx::SharedTargets::EntryCount();
+        baseline_ = gl::SharedTargets::EntryCount();
         ASSERT_TRUE(frame_.Create(kWidth, kHeight, MovingSquare(0)));
         ASSERT_TRUE(frame_.Setup(plain_));
         ASSERT_TRUE(frame_.Setup(debris_));
@@ -88,7 +102,7 @@ protected:
         plain_.ReleaseGl();
         debris_.ReleaseGl();
         frame_.Release();
-        EXPECT_EQ(fx::SharedTargets::EntryCount(), baseline_) << "shared targets left behind";
+        EXPECT_EQ(gl::SharedTargets::EntryCount(), baseline_) << "shared targets left behind";
         qgtest::GlTest::TearDown();
     }
 
@@ -119,7 +133,7 @@ TEST_F(DebrisPipelineTest, LayerOffDrawsAsWithoutItAndLeavesThePiecesAlone)
         Draw(debris_, k);
         EXPECT_EQ(debris_.LastFrame().path, fx::OutputPath::Debris);
     }
-    ASSERT_GT(AliveCount(debris_.Debris()), 0) << "the moving square threw no pieces";
+    ASSERT_GT(AliveCount(qgtest::DebrisLayerOf(debris_)), 0) << "the moving square threw no pieces";
 
     const struct {
         const char* label;
@@ -130,28 +144,28 @@ TEST_F(DebrisPipelineTest, LayerOffDrawsAsWithoutItAndLeavesThePiecesAlone)
         SCOPED_TRACE(c.label);
         SetParam(debris_, "Material", c.material);
         SetParam(debris_, "Debris", c.amount);
-        const std::vector<float> state = StageState(debris_.Debris());
-        const std::int64_t frames = debris_.Debris().FrameCount();
-        const float clock = debris_.Debris().PTime();
-        const int set = debris_.Debris().CurrentSet();
+        const std::vector<float> state = StageState(qgtest::DebrisLayerOf(debris_));
+        const std::int64_t frames = qgtest::DebrisLayerOf(debris_).FrameCount();
+        const float clock = qgtest::DebrisLayerOf(debris_).PTime();
+        const int set = qgtest::DebrisLayerOf(debris_).CurrentSet();
         const RgbaImage expected = Draw(plain_, k);
         const RgbaImage out = Draw(debris_, k);
         ++k;
         EXPECT_EQ(debris_.LastFrame().path, fx::OutputPath::Direct);
         EXPECT_EQ(qgtest::MaxChannelDifference(out, expected), 0);
-        EXPECT_EQ(StageState(debris_.Debris()), state);
-        EXPECT_EQ(debris_.Debris().FrameCount(), frames);
-        EXPECT_EQ(debris_.Debris().PTime(), clock);
-        EXPECT_EQ(debris_.Debris().CurrentSet(), set);
+        EXPECT_EQ(StageState(qgtest::DebrisLayerOf(debris_)), state);
+        EXPECT_EQ(qgtest::DebrisLayerOf(debris_).FrameCount(), frames);
+        EXPECT_EQ(qgtest::DebrisLayerOf(debris_).PTime(), clock);
+        EXPECT_EQ(qgtest::DebrisLayerOf(debris_).CurrentSet(), set);
     }
 
     // Back on: the same pieces carry on.
     SetParam(debris_, "Material", kSparks);
     SetParam(debris_, "Debris", 1.0f);
-    const std::int64_t frames = debris_.Debris().FrameCount();
+    const std::int64_t frames = qgtest::DebrisLayerOf(debris_).FrameCount();
     Draw(debris_, k);
     EXPECT_EQ(debris_.LastFrame().path, fx::OutputPath::Debris);
-    EXPECT_EQ(debris_.Debris().FrameCount(), frames + 1);
+    EXPECT_EQ(qgtest::DebrisLayerOf(debris_).FrameCount(), frames + 1);
 }
 
 TEST_F(DebrisPipelineTest, FailingProgramTurnsTheLayerOffUntilTeardown)
@@ -171,14 +185,14 @@ TEST_F(DebrisPipelineTest, FailingProgramTurnsTheLayerOffUntilTeardown)
             const RgbaImage expected = Draw(plain, k);
             const RgbaImage out = Draw(broken, k);
             EXPECT_EQ(broken.LastFrame().path, fx::OutputPath::Direct);
-            EXPECT_TRUE(broken.Debris().BuildFailed());
+            EXPECT_TRUE(qgtest::DebrisLayerOf(broken).BuildFailed());
             EXPECT_EQ(qgtest::MaxChannelDifference(out, expected), 0);
         }
-        EXPECT_EQ(broken.Debris().FrameCount(), 0);
-        EXPECT_EQ(broken.Debris().Capture(), nullptr) << "nothing acquired for a layer that cannot run";
+        EXPECT_EQ(qgtest::DebrisLayerOf(broken).FrameCount(), 0);
+        EXPECT_EQ(qgtest::DebrisLayerOf(broken).Capture(), nullptr) << "nothing acquired for a layer that cannot run";
         broken.ReleaseGl();
         plain.ReleaseGl();
-        EXPECT_FALSE(broken.Debris().BuildFailed()) << "teardown clears the flag";
+        EXPECT_FALSE(qgtest::DebrisLayerOf(broken).BuildFailed()) << "teardown clears the flag";
     }
 }
 
@@ -188,22 +202,22 @@ TEST_F(DebrisPipelineTest, TeardownReleasesEverythingAndTheNextUseStartsFromZero
     SetParam(debris_, "Debris", 1.0f);
     for (int k = 0; k < 12; ++k)
         Draw(debris_, k);
-    EXPECT_EQ(debris_.Debris().CaptureWidth(), kWidth);
+    EXPECT_EQ(qgtest::DebrisLayerOf(debris_).CaptureWidth(), kWidth);
     debris_.ReleaseGl();
-    EXPECT_EQ(debris_.Debris().Capture(), nullptr);
-    EXPECT_EQ(debris_.Debris().CaptureWidth(), 0);
-    EXPECT_FALSE(debris_.Debris().Stage(0, 0).Exists());
-    EXPECT_FALSE(debris_.Debris().Atlas(1).Exists());
+    EXPECT_EQ(qgtest::DebrisLayerOf(debris_).Capture(), nullptr);
+    EXPECT_EQ(qgtest::DebrisLayerOf(debris_).CaptureWidth(), 0);
+    EXPECT_FALSE(qgtest::DebrisLayerOf(debris_).Stage(0, 0).Exists());
+    EXPECT_FALSE(qgtest::DebrisLayerOf(debris_).Atlas(1).Exists());
 
     ASSERT_TRUE(frame_.Setup(debris_));
     SetParam(debris_, "Material", kSparks);
     SetParam(debris_, "Debris", 1.0f);
     // A still picture: nothing spawns, so the state stays as created.
-    const std::int64_t frames = debris_.Debris().FrameCount();
+    const std::int64_t frames = qgtest::DebrisLayerOf(debris_).FrameCount();
     frame_.Update(MovingSquare(0));
     frame_.Draw(debris_, 5.0);
-    EXPECT_EQ(debris_.Debris().FrameCount(), frames + 1) << "the counter is not reset by teardown";
-    EXPECT_EQ(AliveCount(debris_.Debris()), 0);
+    EXPECT_EQ(qgtest::DebrisLayerOf(debris_).FrameCount(), frames + 1) << "the counter is not reset by teardown";
+    EXPECT_EQ(AliveCount(qgtest::DebrisLayerOf(debris_)), 0);
 }
 
 class DebrisPluginTest : public qgtest::PluginFixture {};

@@ -104,7 +104,7 @@ TEST_F(DebrisWithoutMaskOutlineTest, PiecesFlyAndShowWhereThePictureMoves)
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 outputs[k++] = host->Read();
             }
-            maxAlive = std::max(maxAlive, qgtest::AlivePieces(thrower.Debris()));
+            maxAlive = std::max(maxAlive, qgtest::AlivePieces(qgtest::DebrisLayerOf(thrower)));
             // Pixels the pieces change clearly, off the figure where asked.
             int showing = 0;
             for (int y = 0; y < kHeight; ++y) {

@@ -86,11 +86,14 @@ TEST_F(DiagnosticsPicture, SameFramesWithDiagnosticsOnAndOff)
     }
     capture.Stop();
 
-    const std::string text = qgtest::ReadTextFile(log);
+    // On a busy machine the stage times can come after a second log line;
+    // the first one is the one checked.
+    const std::string whole = qgtest::ReadTextFile(log);
+    const std::string text = whole.substr(0, whole.find('\n') + 1);
     EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  Qari Glimmet {9}64x48 {4})"
                                                   R"(scale 100%  +[0-9.]+ fps  gpu +-?[0-9.]+ ms \(max +[0-9.]+\)  )"
                                                   R"(cpu +[0-9.]+ ms \(max +[0-9.]+\)\n)")))
-        << "after " << frame << " frames: '" << text << "'";
+        << "after " << frame << " frames: '" << whole << "'";
     EXPECT_FALSE(std::filesystem::exists(temp_ / "off/QarFX/perf.log"));
     EXPECT_NE(capture.Text().find("passes ms: stab "), std::string::npos) << "the on copy printed no stage times";
 

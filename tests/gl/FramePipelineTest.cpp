@@ -1,8 +1,9 @@
 // The frame pipeline on the real driver, driven directly: sizes, warm-ups,
 // frame step, output paths, shared targets and the failure paths.
+#include "debris/DebrisLayer.h"
 #include "effects/Kalo_Glimmet.h"
 #include "fx/FXBase.h"
-#include "fx/SharedTargets.h"
+#include "gl/SharedTargets.h"
 #include "platform/GlLoader.h"
 
 #include "support/AllocationCounter.h"
@@ -29,7 +30,10 @@ const char* const kCopyText = "void main() { fragColor = texture(inputTexture, i
 
 class CopyEffect final : public fx::FXBase {
 public:
-    explicit CopyEffect(int maskVariant = 2) { SetupEffect(kCopyText, true, 0, maskVariant); }
+    explicit CopyEffect(int maskVariant = 2) : fx::FXBase(std::make_unique<debris::DebrisLayer>())
+    {
+        SetupEffect(kCopyText, true, 0, maskVariant);
+    }
     using fx::FXBase::ReplacePassText;
 };
 
@@ -46,7 +50,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(platform::LoadGlEntryPoints());
-        baseline_ = fx::SharedTargets::EntryCount();
+        baseline_ = gl::SharedTargets::EntryCount();
     }
     void TearDown() override
     {
@@ -56,7 +60,7 @@ protected:
         effects_.clear();
         for (auto& frame : frames_)
             frame.Release();
-        EXPECT_EQ(fx::SharedTargets::EntryCount(), baseline_) << "shared targets left behind";
+        EXPECT_EQ(gl::SharedTargets::EntryCount(), baseline_) << "shared targets left behind";
         qgtest::GlTest::TearDown();
     }
 
@@ -209,8 +213,8 @@ TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTarget)
     }
     ASSERT_NE(first.ScaledTarget(), nullptr);
     EXPECT_EQ(first.ScaledTarget(), second.ScaledTarget());
-    EXPECT_EQ(first.ScaledTarget()->referenceCount, 2);
-    EXPECT_EQ(fx::SharedTargets::EntryCount(), baseline_ + 1);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(first.ScaledTarget()), 2);
+    EXPECT_EQ(gl::SharedTargets::EntryCount(), baseline_ + 1);
 
     // Both draw the picture through the scaled target.
     RgbaImage out;
@@ -221,12 +225,12 @@ TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTarget)
     SetParam(first, "Render_Scale", 1.0f);
     ASSERT_EQ(frame.Draw(first), ffgl::kSuccess);
     EXPECT_EQ(first.LastFrame().path, fx::OutputPath::Direct);
-    EXPECT_EQ(second.ScaledTarget()->referenceCount, 2);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(second.ScaledTarget()), 2);
 
     first.ReleaseGl();
-    EXPECT_EQ(second.ScaledTarget()->referenceCount, 1);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(second.ScaledTarget()), 1);
     second.ReleaseGl();
-    EXPECT_EQ(fx::SharedTargets::EntryCount(), baseline_);
+    EXPECT_EQ(gl::SharedTargets::EntryCount(), baseline_);
 }
 
 TEST_F(FramePipelineTest, NoInputFailsAndLeavesTheFramebufferAlone)

@@ -4,7 +4,7 @@
 // others that stay, or lives in one of two contexts used in turn.
 #include "ffgl/InstanceRegistry.h"
 #include "ffgl/PlugMain.h"
-#include "fx/SharedTargets.h"
+#include "gl/SharedTargets.h"
 #include "host/GlContext.h"
 #include "host/PluginHost.h"
 #include "plugin/ProgramCache.h"
@@ -66,7 +66,7 @@ protected:
     {
         EXPECT_EQ(ffgl::LiveInstanceCount(), 0u) << when;
         EXPECT_EQ(ffglqs::ProgramCache::EntryCount(), 0u) << when;
-        EXPECT_EQ(fx::SharedTargets::EntryCount(), 0u) << when;
+        EXPECT_EQ(gl::SharedTargets::EntryCount(), 0u) << when;
     }
 };
 

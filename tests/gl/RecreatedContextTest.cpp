@@ -4,7 +4,7 @@
 // names. Nothing made in the old context may be handed out or deleted in the
 // new one, whether or not the address repeats.
 #include "ffgl/PlugMain.h"
-#include "fx/SharedTargets.h"
+#include "gl/SharedTargets.h"
 #include "host/GlContext.h"
 #include "host/PluginHost.h"
 #include "platform/GlContextIdentity.h"
@@ -40,7 +40,7 @@ protected:
             return;
         marks_ = platform::GlContextMarkCount();
         programEntries_ = ffglqs::ProgramCache::EntryCount();
-        targetEntries_ = fx::SharedTargets::EntryCount();
+        targetEntries_ = gl::SharedTargets::EntryCount();
     }
 
     void TearDown() override
@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(qgtest::MakeSharedGlContextCurrent());
         EXPECT_EQ(platform::GlContextMarkCount(), marks_) << "context marks left behind";
         EXPECT_EQ(ffglqs::ProgramCache::EntryCount(), programEntries_) << "program cache entries left behind";
-        EXPECT_EQ(fx::SharedTargets::EntryCount(), targetEntries_) << "shared targets left behind";
+        EXPECT_EQ(gl::SharedTargets::EntryCount(), targetEntries_) << "shared targets left behind";
         qgtest::PassTest::TearDown();
     }
 

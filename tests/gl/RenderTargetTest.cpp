@@ -1,8 +1,8 @@
 // Render targets and the framebuffer binding scope on the real driver: what a
 // target holds, how it samples, and that the host's bindings survive.
-#include "fx/FramebufferBindingScope.h"
-#include "fx/RenderTarget.h"
-#include "fx/TargetPair.h"
+#include "gl/FramebufferBindingScope.h"
+#include "gl/RenderTarget.h"
+#include "gl/TargetPair.h"
 #include "platform/GlLoader.h"
 
 #include "host/GlStateSnapshot.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using fx::RenderTarget;
+using gl::RenderTarget;
 
 class RenderTargetTest : public qgtest::GlTest {
 protected:
@@ -92,7 +92,7 @@ void DrawValue(const RenderTarget& target, const std::array<float, 4>& value)
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     {
-        fx::FramebufferBindingScope bind(target.Framebuffer());
+        gl::FramebufferBindingScope bind(target.Framebuffer());
         glViewport(0, 0, target.width, target.height);
         glUseProgram(program.name);
         glUniform4fv(glGetUniformLocation(program.name, "value"), 1, value.data());
@@ -105,7 +105,7 @@ void DrawValue(const RenderTarget& target, const std::array<float, 4>& value)
 std::array<float, 4> ReadTexel(const RenderTarget& target, int x, int y)
 {
     std::array<float, 4> texel{};
-    fx::FramebufferBindingScope bind(target.Framebuffer());
+    gl::FramebufferBindingScope bind(target.Framebuffer());
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, texel.data());
     return texel;
 }
@@ -357,7 +357,7 @@ TEST_F(RenderTargetTest, BindingScopeRestoresDistinctDrawAndReadFramebuffers)
         glGetIntegerv(which, &name);
         return static_cast<GLuint>(name);
     };
-    const fx::FramebufferBindings current = fx::FramebufferBindings::Current();
+    const gl::FramebufferBindings current = gl::FramebufferBindings::Current();
     EXPECT_EQ(current.draw, hostDraw.framebuffer);
     EXPECT_EQ(current.read, hostRead.framebuffer);
 
@@ -369,10 +369,10 @@ TEST_F(RenderTargetTest, BindingScopeRestoresDistinctDrawAndReadFramebuffers)
                 EXPECT_EQ(binding(GL_READ_FRAMEBUFFER_BINDING), a_.framebuffer) << "form " << form;
             };
             if (form == 0) {
-                fx::FramebufferBindingScope bind(a_.Framebuffer());
+                gl::FramebufferBindingScope bind(a_.Framebuffer());
                 check();
             } else {
-                fx::FramebufferBindingScope bind(a_.Framebuffer(), current);
+                gl::FramebufferBindingScope bind(a_.Framebuffer(), current);
                 check();
             }
         }
@@ -382,10 +382,10 @@ TEST_F(RenderTargetTest, BindingScopeRestoresDistinctDrawAndReadFramebuffers)
 
     // Nested scopes unwind one level at a time.
     {
-        fx::FramebufferBindingScope outer(a_.Framebuffer());
+        gl::FramebufferBindingScope outer(a_.Framebuffer());
         ASSERT_TRUE(b_.Create(2, 2, GL_RGBA8));
         {
-            fx::FramebufferBindingScope inner(b_.Framebuffer());
+            gl::FramebufferBindingScope inner(b_.Framebuffer());
             EXPECT_EQ(binding(GL_DRAW_FRAMEBUFFER_BINDING), b_.framebuffer);
         }
         EXPECT_EQ(binding(GL_DRAW_FRAMEBUFFER_BINDING), a_.framebuffer);
@@ -402,7 +402,7 @@ TEST_F(RenderTargetTest, BindingScopeRestoresDistinctDrawAndReadFramebuffers)
 // A ping-pong pair: after a flip the member just written is the one read.
 TEST_F(RenderTargetTest, PairFlipsSoTheMemberJustWrittenBecomesCurrent)
 {
-    fx::TargetPair pair;
+    gl::TargetPair pair;
     ASSERT_TRUE(pair.member[0].Create(2, 2, GL_RGBA16F));
     ASSERT_TRUE(pair.member[1].Create(2, 2, GL_RGBA16F));
     DrawValue(pair.Current(), {0.0f, 0.0f, 0.0f, 0.0f});

@@ -1,7 +1,7 @@
 // ShaderProgram and the process-wide program cache on the real driver.
 #include "host/GlContext.h"
 #include "platform/GlLoader.h"
-#include "plugin/GlScopes.h"
+#include "gl/GlScopes.h"
 #include "plugin/ProgramCache.h"
 #include "plugin/ShaderProgram.h"
 
@@ -68,7 +68,7 @@ TEST_F(ShaderProgramTest, SettersReachTheBoundProgram)
     ASSERT_TRUE(target.Create(3, 1));
     {
         qgtest::FloatTarget::Bind bound(target);
-        ffglqs::ScopedProgramBinding use(program.Name());
+        gl::ScopedProgramBinding use(program.Name());
         program.SetFloat("f", 0.25f);
         program.SetVec2("v2", -1.5f, 2.0f);
         program.SetInt("i", 7);
@@ -267,8 +267,8 @@ void main()
     glEnable(GL_RASTERIZER_DISCARD);
     {
         qgtest::FloatTarget::Bind bound(target);
-        ffglqs::ScopedProgramBinding use(capture.Name());
-        ffglqs::ScopedVertexArrayBinding array(vertexArray);
+        gl::ScopedProgramBinding use(capture.Name());
+        gl::ScopedVertexArrayBinding array(vertexArray);
         glBeginTransformFeedback(GL_POINTS);
         glDrawArrays(GL_POINTS, 0, 4);
         glEndTransformFeedback();

@@ -1,6 +1,6 @@
 // The shared target registry on the real driver: sharing by context and size,
 // reference counts, release order, failures that leave nothing behind.
-#include "fx/SharedTargets.h"
+#include "gl/SharedTargets.h"
 #include "platform/GlContextKey.h"
 #include "platform/GlLoader.h"
 
@@ -14,8 +14,8 @@
 
 namespace {
 
-using fx::SharedTarget;
-namespace Shared = fx::SharedTargets;
+using gl::SharedTarget;
+namespace Shared = gl::SharedTargets;
 
 class SharedTargetsTest : public qgtest::GlTest {
 protected:
@@ -69,7 +69,7 @@ TEST_F(SharedTargetsTest, TwoHandlesOfOneContextShareOneEntryUntilTheLastLetsGo)
     ASSERT_TRUE(Shared::Acquire(second_, 1280, 720));
     ASSERT_NE(first_, nullptr);
     EXPECT_EQ(first_, second_);
-    EXPECT_EQ(first_->referenceCount, 2);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(first_), 2);
     EXPECT_EQ(Shared::EntryCount(), baseline_ + 1);
     EXPECT_EQ(first_->context.handle, qgtest::SharedGlContext()->NativeHandle());
     EXPECT_EQ(first_->width, 1280);
@@ -81,7 +81,7 @@ TEST_F(SharedTargetsTest, TwoHandlesOfOneContextShareOneEntryUntilTheLastLetsGo)
 
     Shared::Release(first_);
     EXPECT_EQ(first_, nullptr);
-    EXPECT_EQ(second_->referenceCount, 1);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(second_), 1);
     EXPECT_EQ(Shared::EntryCount(), baseline_ + 1);
     ExpectAlive(names, "after the first release");
 
@@ -102,7 +102,7 @@ TEST_F(SharedTargetsTest, AHandleAskingAgainForItsSizeKeepsItsEntry)
     for (int frame = 0; frame < 3; ++frame) {
         ASSERT_TRUE(Shared::Acquire(first_, 640, 360));
         EXPECT_EQ(first_, held);
-        EXPECT_EQ(first_->referenceCount, 1) << "asking again must not count twice";
+        EXPECT_EQ(gl::SharedTargets::HolderCount(first_), 1) << "asking again must not count twice";
         EXPECT_EQ(first_->target.framebuffer, names.framebuffer);
     }
     EXPECT_EQ(Shared::EntryCount(), baseline_ + 1);
@@ -116,7 +116,7 @@ TEST_F(SharedTargetsTest, ASizeChangeReleasesTheOldEntryFirst)
     ASSERT_TRUE(Shared::Acquire(first_, 960, 540));
     EXPECT_EQ(first_->width, 960);
     EXPECT_EQ(first_->height, 540);
-    EXPECT_EQ(first_->referenceCount, 1);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(first_), 1);
     EXPECT_EQ(Shared::EntryCount(), baseline_ + 1) << "the unshared 1280 x 720 entry is gone";
     ExpectAlive(NamesOf(first_), "the new entry");
 
@@ -127,7 +127,7 @@ TEST_F(SharedTargetsTest, ASizeChangeReleasesTheOldEntryFirst)
     SharedTarget* const kept = second_;
     ASSERT_TRUE(Shared::Acquire(first_, 960, 540));
     EXPECT_EQ(second_, kept);
-    EXPECT_EQ(kept->referenceCount, 1);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(kept), 1);
     EXPECT_NE(first_, kept);
     EXPECT_EQ(Shared::EntryCount(), baseline_ + 2);
 }
@@ -163,7 +163,7 @@ TEST_F(SharedTargetsTest, AFailedAcquireLeavesTheHandleEmptyAndNoEntry)
 
     // A later acquire of a good size works as usual.
     ASSERT_TRUE(Shared::Acquire(first_, 320, 240));
-    EXPECT_EQ(first_->referenceCount, 1);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(first_), 1);
 }
 
 TEST_F(SharedTargetsTest, EntriesOfOneSizeKeepTheirInsertionOrderWhenOneGoes)
@@ -179,11 +179,11 @@ TEST_F(SharedTargetsTest, EntriesOfOneSizeKeepTheirInsertionOrderWhenOneGoes)
     SharedTarget* probe = nullptr;
     ASSERT_TRUE(Shared::Acquire(probe, 300, 100));
     EXPECT_EQ(probe, third);
-    EXPECT_EQ(third->referenceCount, 2);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(third), 2);
     ASSERT_TRUE(Shared::Acquire(probe, 100, 100));
     EXPECT_EQ(probe, first_);
-    EXPECT_EQ(third->referenceCount, 1);
-    EXPECT_EQ(first_->referenceCount, 2);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(third), 1);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(first_), 2);
     Shared::Release(probe);
     Shared::Release(third);
 }
@@ -215,7 +215,7 @@ TEST_F(SharedTargetsTest, TwoContextsNeverShareAnEntry)
 {
     ASSERT_TRUE(Shared::Acquire(first_, 1280, 720));
     ASSERT_TRUE(Shared::Acquire(second_, 1280, 720));
-    ASSERT_EQ(first_->referenceCount, 2);
+    ASSERT_EQ(gl::SharedTargets::HolderCount(first_), 2);
     OtherContext other;
     ASSERT_TRUE(other.MakeCurrent());
     ASSERT_EQ(platform::CurrentGlContextKey(), other.Handle());
@@ -224,8 +224,8 @@ TEST_F(SharedTargetsTest, TwoContextsNeverShareAnEntry)
     ASSERT_TRUE(Shared::Acquire(there, 1280, 720));
     EXPECT_NE(there, first_);
     EXPECT_EQ(there->context.handle, other.Handle());
-    EXPECT_EQ(there->referenceCount, 1);
-    EXPECT_EQ(first_->referenceCount, 2);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(there), 1);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(first_), 2);
     EXPECT_EQ(Shared::EntryCount(), baseline_ + 2);
     const Names thereNames = NamesOf(there);
 
@@ -233,8 +233,8 @@ TEST_F(SharedTargetsTest, TwoContextsNeverShareAnEntry)
     // the other context, moves to the other context's entry.
     ASSERT_TRUE(Shared::Acquire(second_, 1280, 720));
     EXPECT_EQ(second_, there);
-    EXPECT_EQ(there->referenceCount, 2);
-    EXPECT_EQ(first_->referenceCount, 1);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(there), 2);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(first_), 1);
     Shared::Release(second_);
 
     Shared::Release(there);
@@ -259,7 +259,7 @@ TEST_F(SharedTargetsTest, ReleasingAnEntryAwayFromItsContextLeavesTheCurrentCont
 
     // Two fresh contexts hand out the same first names.
     ASSERT_TRUE(away.MakeCurrent());
-    fx::RenderTarget bystander;
+    gl::RenderTarget bystander;
     ASSERT_TRUE(bystander.Create(64, 64, GL_RGBA8));
     if (bystander.framebuffer != names.framebuffer || bystander.colourTexture != names.texture) {
         bystander.Release();

@@ -1,7 +1,7 @@
 #include "support/DebrisHarness.h"
 
 #include "debris/MaterialTable.h"
-#include "plugin/GlScopes.h"
+#include "gl/GlScopes.h"
 #include "shaders/PassVertexShader.h"
 #include "support/DebrisPerPixelRender.h"
 
@@ -26,12 +26,12 @@ std::vector<float> Sampled(int w, int h, const FieldFunction& f)
 
 void SubImage(GLuint texture, int x, int y, int w, int h, GLenum type, const void* data)
 {
-    ffglqs::ScopedTextureBinding bound(0, texture);
+    gl::ScopedTextureBinding bound(0, texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, type, data);
 }
 
 template <class T>
-std::vector<T> ReadTarget(const fx::RenderTarget& target, GLenum type)
+std::vector<T> ReadTarget(const gl::RenderTarget& target, GLenum type)
 {
     std::vector<T> out(static_cast<std::size_t>(target.width) * target.height * 4);
     GLint previous = 0;
@@ -84,7 +84,7 @@ void DebrisHarness::SetFields(const FieldFunction& mask, const FieldFunction& ph
 
 void DebrisHarness::SetCapture(const std::function<std::array<std::uint8_t, 4>(float u, float v)>& colour)
 {
-    const fx::RenderTarget& capture = *layer_.Capture();
+    const gl::RenderTarget& capture = *layer_.Capture();
     std::vector<std::uint8_t> texels(static_cast<std::size_t>(capture.width) * capture.height * 4);
     for (int y = 0; y < capture.height; ++y) {
         for (int x = 0; x < capture.width; ++x) {
@@ -99,7 +99,7 @@ void DebrisHarness::SetCapture(const std::function<std::array<std::uint8_t, 4>(f
 
 void DebrisHarness::Step(const DebrisStep& step)
 {
-    debris::DebrisFrame frame;
+    fx::DebrisFrame frame;
     frame.physicsField = physics_.texture;
     frame.maskField = mask_.texture;
     frame.useMotion = step.useMotion;
@@ -111,7 +111,7 @@ void DebrisHarness::Step(const DebrisStep& step)
     frame.inertia = step.inertia;
     frame.collide = step.collide;
     frame.ground = step.ground;
-    frame.host = fx::FramebufferBindings{host_.framebuffer, host_.framebuffer};
+    frame.host = gl::FramebufferBindings{host_.framebuffer, host_.framebuffer};
     frame.viewport[2] = host_.width;
     frame.viewport[3] = host_.height;
 
@@ -141,10 +141,10 @@ std::vector<float> DebrisHarness::PerPixelOutput(const DebrisStep& step)
     glViewport(0, 0, perPixel_.width, perPixel_.height);
     {
         ffglqs::ShaderProgram& p = perPixelProgram_;
-        ffglqs::ScopedProgramBinding boundProgram(p.Name());
-        ffglqs::ScopedTextureBinding boundCapture(0, layer_.Capture()->colourTexture);
-        ffglqs::ScopedTextureBinding boundAtlas(1, layer_.Atlas(set).colourTexture);
-        std::optional<ffglqs::ScopedTextureBinding> boundStages[debris::kStageCount];
+        gl::ScopedProgramBinding boundProgram(p.Name());
+        gl::ScopedTextureBinding boundCapture(0, layer_.Capture()->colourTexture);
+        gl::ScopedTextureBinding boundAtlas(1, layer_.Atlas(set).colourTexture);
+        std::optional<gl::ScopedTextureBinding> boundStages[debris::kStageCount];
         const char* const samplers[debris::kStageCount] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
         p.SetInt("fxTex", 0);
         p.SetInt("atlasTex", 1);
@@ -217,7 +217,7 @@ void DebrisHarness::FillTile(int i, const std::array<std::uint8_t, 4>& colour)
 int AlivePieces(const debris::DebrisLayer& layer)
 {
     // Stage 1 holds life in r.
-    const fx::RenderTarget& life = layer.Stage(layer.CurrentSet(), 1);
+    const gl::RenderTarget& life = layer.Stage(layer.CurrentSet(), 1);
     std::vector<float> texels(debris::kPieceCount * 4);
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "debris/DebrisLayer.h"
+#include "fx/FXBase.h"
 #include "plugin/ScreenQuad.h"
 #include "support/PassHarness.h"
 
@@ -100,6 +101,13 @@ private:
     int fieldWidth_ = 0;
     int fieldHeight_ = 0;
 };
+
+// The debris layer an effect of ours was given (every one that has one
+// gives a debris::DebrisLayer).
+inline const debris::DebrisLayer& DebrisLayerOf(const fx::FXBase& effect)
+{
+    return static_cast<const debris::DebrisLayer&>(*effect.Debris());
+}
 
 // The pieces of the layer's current state with life left, read back.
 int AlivePieces(const debris::DebrisLayer& layer);

@@ -2,7 +2,11 @@
 // unless the caller chose otherwise, so a run by hand behaves like ctest.
 // Effects driven directly run on the demo clock, like the plugin copies the
 // tests load: the host time given to a frame decides its picture, so two
-// instances given the same frames draw the same pictures.
+// instances given the same frames draw the same pictures. The names C++ and
+// GLSL share are checked, and the plugin code's failure reports are kept for
+// the tests to read.
+#include "support/FailureLog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +16,8 @@ int main(int argc, char** argv)
     setenv("MESA_GL_VERSION_OVERRIDE", "4.1", 0);
     setenv("MESA_GLSL_VERSION_OVERRIDE", "410", 0);
     setenv("FX_DEMO_CLOCK", "1", 0);
+    setenv("FX_CHECK_NAMES", "1", 0);
+    qgtest::InstallFailureLog();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

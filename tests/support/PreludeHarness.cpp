@@ -1,7 +1,7 @@
 #include "support/PreludeHarness.h"
 
 #include "fx/ShaderAssembly.h"
-#include "plugin/GlScopes.h"
+#include "gl/GlScopes.h"
 #include "plugin/QuickStartShaders.h"
 #include "plugin/ScreenQuad.h"
 #include "shaders/CommonPrelude.h"
@@ -79,7 +79,7 @@ void PreludeProgram::Draw(const PassImage& target, std::initializer_list<PassSam
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
     {
-        ffglqs::ScopedProgramBinding useProgram(program_.Name());
+        gl::ScopedProgramBinding useProgram(program_.Name());
         program_.SetVec2("resolution", static_cast<float>(target.width), static_cast<float>(target.height));
         program_.SetVec2("maxUV", 1.0f, 1.0f);
         program_.SetFloat("Scope", 1.0f);
@@ -104,10 +104,10 @@ void PreludeProgram::Draw(const PassImage& target, std::initializer_list<PassSam
         }
 
         // Unit n holds the n-th sampler; the scopes unbind in reverse order.
-        std::vector<std::unique_ptr<ffglqs::ScopedTextureBinding>> bindings;
+        std::vector<std::unique_ptr<gl::ScopedTextureBinding>> bindings;
         GLuint unit = 0;
         for (const PassSampler& sampler : samplers) {
-            bindings.push_back(std::make_unique<ffglqs::ScopedTextureBinding>(unit, sampler.image->texture));
+            bindings.push_back(std::make_unique<gl::ScopedTextureBinding>(unit, sampler.image->texture));
             program_.SetInt(sampler.name, static_cast<int>(unit));
             ++unit;
         }

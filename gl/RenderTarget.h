@@ -6,7 +6,7 @@
 #include "ffgl/FFGLTypes.h"
 #include "platform/Gl.h"
 
-namespace fx {
+namespace gl {
 
 // Zero state means "no target"; a non-zero framebuffer is the existence test.
 struct RenderTarget {
@@ -34,4 +34,4 @@ struct RenderTarget {
     FFGLTextureStruct TextureInfo() const;
 };
 
-} // namespace fx
+} // namespace gl

@@ -5,7 +5,7 @@
 
 #include "platform/Gl.h"
 
-namespace ffglqs {
+namespace gl {
 
 class ScopedProgramBinding {
 public:
@@ -95,4 +95,4 @@ private:
     GLint previous_ = 0;
 };
 
-} // namespace ffglqs
+} // namespace gl

@@ -1,17 +1,21 @@
-#include "fx/TwoTargetFramebuffer.h"
+#include "gl/TwoTargetFramebuffer.h"
 
-#include "fx/FramebufferBindingScope.h"
+#include "ffgl/FailureReport.h"
+#include "gl/FramebufferBindingScope.h"
 
-namespace fx {
+namespace gl {
 
 bool TwoTargetFramebuffer::Create(const RenderTarget& first, const RenderTarget& second)
 {
     if (framebuffer != 0 || !first.Exists() || !second.Exists() || first.width != second.width ||
         first.height != second.height) {
+        ffgl::ReportFailure("two-target framebuffer: needs two existing targets of one size (%dx%d and %dx%d)",
+                            first.width, first.height, second.width, second.height);
         return false;
     }
     glGenFramebuffers(1, &framebuffer);
     if (framebuffer == 0) {
+        ffgl::ReportFailure("two-target framebuffer %dx%d: GL gave no framebuffer name", first.width, first.height);
         return false;
     }
     width = first.width;
@@ -27,6 +31,7 @@ bool TwoTargetFramebuffer::Create(const RenderTarget& first, const RenderTarget&
         status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     }
     if (status != GL_FRAMEBUFFER_COMPLETE) {
+        ffgl::ReportFailure("two-target framebuffer %dx%d: incomplete (status 0x%04x)", width, height, status);
         Release();
         return false;
     }
@@ -43,4 +48,4 @@ void TwoTargetFramebuffer::Release()
     }
 }
 
-} // namespace fx
+} // namespace gl

@@ -2,9 +2,9 @@
 // into Next(), then flips, so the member just written becomes current.
 #pragma once
 
-#include "fx/RenderTarget.h"
+#include "gl/RenderTarget.h"
 
-namespace fx {
+namespace gl {
 
 struct TargetPair {
     RenderTarget member[2];
@@ -24,4 +24,4 @@ struct TargetPair {
     }
 };
 
-} // namespace fx
+} // namespace gl

@@ -3,11 +3,11 @@
 // framebuffer; the targets keep their textures and must outlive it.
 #pragma once
 
-#include "fx/RenderTarget.h"
+#include "gl/RenderTarget.h"
 
 #include <cstdint>
 
-namespace fx {
+namespace gl {
 
 struct TwoTargetFramebuffer {
     std::int32_t width = 0;
@@ -23,4 +23,4 @@ struct TwoTargetFramebuffer {
     bool Exists() const { return framebuffer != 0; }
 };
 
-} // namespace fx
+} // namespace gl

@@ -1,6 +1,6 @@
-#include "fx/FramebufferBindingScope.h"
+#include "gl/FramebufferBindingScope.h"
 
-namespace fx {
+namespace gl {
 
 FramebufferBindings FramebufferBindings::Current()
 {
@@ -28,4 +28,4 @@ FramebufferBindingScope::~FramebufferBindingScope()
     glBindFramebuffer(GL_READ_FRAMEBUFFER, restore_.read);
 }
 
-} // namespace fx
+} // namespace gl

@@ -1,32 +1,15 @@
-#include "fx/SharedTargets.h"
+#include "gl/SharedTargets.h"
 
-#include <algorithm>
-#include <vector>
-
+#include "ffgl/FailureReport.h"
+#include "ffgl/ProcessRegistry.h"
 #include "platform/GlContextKey.h"
 
-namespace fx {
+namespace gl {
 namespace {
 
-// Made by the first entry and freed with the last, never by a static
-// destructor: instances may be torn down during process exit, after static
-// destructors have run, and a library unloaded with no instance left holds
-// nothing on the heap.
-std::vector<SharedTarget*>* gRegistry = nullptr;
-
-std::vector<SharedTarget*>& Registry()
+ffgl::ProcessRegistry<SharedTarget>& Registry()
 {
-    if (gRegistry == nullptr)
-        gRegistry = new std::vector<SharedTarget*>();
-    return *gRegistry;
-}
-
-void FreeRegistryWhenEmpty()
-{
-    if (gRegistry != nullptr && gRegistry->empty()) {
-        delete gRegistry;
-        gRegistry = nullptr;
-    }
+    return ffgl::ProcessRegistry<SharedTarget>::Get();
 }
 
 bool MatchesSize(const SharedTarget& entry, std::int32_t w, std::int32_t h)
@@ -46,32 +29,33 @@ bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h)
     if (handle != nullptr && handle->context.handle == context && MatchesSize(*handle, w, h))
         return true;
     Release(handle);
-    if (context == nullptr)
-        return false; // no GL to make anything with
+    if (context == nullptr) {
+        ffgl::ReportFailure("shared target %dx%d: no GL context is current", w, h);
+        return false;
+    }
 
-    if (gRegistry != nullptr) {
-        const platform::GlContextIdentity current = platform::IdentifyGlContext(context);
-        for (SharedTarget* entry : *gRegistry) {
-            if (current.generation != 0 && entry->context == current && MatchesSize(*entry, w, h)) {
-                ++entry->referenceCount;
-                handle = entry;
-                return true;
-            }
-        }
+    // Identifying the context asks GL; with no entry there is nothing to find.
+    const platform::GlContextIdentity current =
+        Registry().Count() != 0 ? platform::IdentifyGlContext(context) : platform::GlContextIdentity{};
+    if (current.generation != 0) {
+        handle = Registry().Share([&](const SharedTarget& entry) {
+            return entry.context == current && MatchesSize(entry, w, h);
+        });
+        if (handle != nullptr)
+            return true;
     }
 
     auto* entry = new SharedTarget();
     entry->width = w;
     entry->height = h;
     entry->format = GL_RGBA8;
-    entry->referenceCount = 1;
     if (!entry->target.Create(w, h, GL_RGBA8)) {
         entry->target.Release();
         delete entry;
         return false;
     }
     entry->context = platform::HoldGlContextMark(context);
-    Registry().push_back(entry);
+    Registry().Enter(entry);
     handle = entry;
     return true;
 }
@@ -82,15 +66,8 @@ void Release(SharedTarget*& handle)
     handle = nullptr;
     if (entry == nullptr)
         return;
-    if (--entry->referenceCount > 0)
+    if (!Registry().Leave(entry))
         return;
-
-    if (gRegistry != nullptr) {
-        auto found = std::find(gRegistry->begin(), gRegistry->end(), entry);
-        if (found != gRegistry->end())
-            gRegistry->erase(found);
-        FreeRegistryWhenEmpty();
-    }
     // GL names mean something only in their own context: deleting them from
     // another one, a recreated one at the same address included, would delete
     // whatever that context has under those names. Away from home they are
@@ -103,8 +80,13 @@ void Release(SharedTarget*& handle)
 
 std::size_t EntryCount()
 {
-    return gRegistry != nullptr ? gRegistry->size() : 0;
+    return Registry().Count();
+}
+
+int HolderCount(const SharedTarget* entry)
+{
+    return Registry().Holders(entry);
 }
 
 } // namespace SharedTargets
-} // namespace fx
+} // namespace gl

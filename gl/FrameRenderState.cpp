@@ -1,6 +1,6 @@
-#include "plugin/FrameRenderState.h"
+#include "gl/FrameRenderState.h"
 
-namespace ffglqs {
+namespace gl {
 namespace {
 
 // Every switch that changes what a full-screen pass writes. Clip distances
@@ -92,4 +92,4 @@ ScopedBlending::ScopedBlending(const BlendMode& mode)
 
 ScopedBlending::~ScopedBlending() { glDisable(GL_BLEND); }
 
-} // namespace ffglqs
+} // namespace gl

@@ -6,7 +6,7 @@
 
 #include "platform/Gl.h"
 
-namespace ffglqs {
+namespace gl {
 
 // Texture units 0..15 are the ones any pass of ours binds a texture on.
 inline constexpr int kPassTextureUnits = 16;
@@ -54,4 +54,4 @@ public:
     ScopedBlending& operator=(const ScopedBlending&) = delete;
 };
 
-} // namespace ffglqs
+} // namespace gl

@@ -1,11 +1,12 @@
-#include "fx/RenderTarget.h"
+#include "gl/RenderTarget.h"
 
-#include "fx/FramebufferBindingScope.h"
+#include "ffgl/FailureReport.h"
+#include "gl/FramebufferBindingScope.h"
 
 #include <cstdlib>
 #include <limits>
 
-namespace fx {
+namespace gl {
 namespace {
 
 bool IsColourFormat(GLenum format)
@@ -77,20 +78,20 @@ bool RenderTarget::Create(std::int32_t w, std::int32_t h, GLenum format)
 {
     if (framebuffer != 0)
         return false;
-    if (!IsColourFormat(format) || !IsAllocatableSize(w, h))
+    if (!IsColourFormat(format) || !IsAllocatableSize(w, h)) {
+        ffgl::ReportFailure("render target %dx%d, format 0x%04x: not a size and colour format GL can make", w, h,
+                            format);
         return false;
+    }
 
     width = w;
     height = h;
     internalFormat = format;
 
     glGenFramebuffers(1, &framebuffer);
-    if (framebuffer == 0) {
-        Release();
-        return false;
-    }
     glGenTextures(1, &colourTexture);
-    if (colourTexture == 0) {
+    if (framebuffer == 0 || colourTexture == 0) {
+        ffgl::ReportFailure("render target %dx%d: GL gave no framebuffer or texture name", w, h);
         Release();
         return false;
     }
@@ -116,6 +117,8 @@ bool RenderTarget::Create(std::int32_t w, std::int32_t h, GLenum format)
         }
     }
     if (status != GL_FRAMEBUFFER_COMPLETE) {
+        ffgl::ReportFailure("render target %dx%d, format 0x%04x: framebuffer incomplete (status 0x%04x)", w, h,
+                            format, status);
         Release();
         return false;
     }
@@ -147,4 +150,4 @@ FFGLTextureStruct RenderTarget::TextureInfo() const
     return FFGLTextureStruct{w, h, w, h, colourTexture};
 }
 
-} // namespace fx
+} // namespace gl

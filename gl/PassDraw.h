@@ -4,17 +4,17 @@
 // restore once.
 #pragma once
 
-#include "fx/FramebufferBindingScope.h"
-#include "fx/RenderTarget.h"
-#include "plugin/GlScopes.h"
-#include "plugin/ScreenQuad.h"
-#include "plugin/ShaderProgram.h"
+#include "ffgl/FailureReport.h"
+#include "gl/FramebufferBindingScope.h"
+#include "gl/RenderTarget.h"
+#include "gl/GlScopes.h"
+#include "gl/NameChecks.h"
 
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
 
-namespace fx {
+namespace gl {
 
 struct PassInput {
     GLuint unit;
@@ -24,16 +24,24 @@ struct PassInput {
 
 inline constexpr std::size_t kMaxPassInputs = 8;
 
-// target is a RenderTarget or any record with framebuffer, width and height.
-// setUniforms(program) runs with the program bound, before the draw.
-template <class Target, class SetUniforms>
-void DrawPass(const Target& target, const FramebufferBindings& restore, ffglqs::ShaderProgram& program,
-              const ffglqs::ScreenQuad& quad, std::initializer_list<PassInput> inputs, SetUniforms&& setUniforms)
+// Reports inputs past the kMaxPassInputs-th (they are not bound) and two
+// inputs on one unit.
+void ReportInputProblems(std::initializer_list<PassInput> inputs);
+
+// target is a RenderTarget or any record with framebuffer, width and height;
+// program has Name() and SetInt(name, value) (the plugin's shader program),
+// quad has Draw(). setUniforms(program) runs with the program bound, before
+// the draw.
+template <class Target, class Program, class Quad, class SetUniforms>
+void DrawPass(const Target& target, const FramebufferBindings& restore, Program& program, const Quad& quad,
+              std::initializer_list<PassInput> inputs, SetUniforms&& setUniforms)
 {
     FramebufferBindingScope boundTarget(target.framebuffer, restore);
     glViewport(0, 0, target.width, target.height);
-    ffglqs::ScopedProgramBinding boundProgram(program.Name());
-    std::optional<ffglqs::ScopedTextureBinding> bound[kMaxPassInputs];
+    ScopedProgramBinding boundProgram(program.Name());
+    if (inputs.size() > kMaxPassInputs || CheckingNames())
+        ReportInputProblems(inputs);
+    std::optional<ScopedTextureBinding> bound[kMaxPassInputs];
     std::size_t n = 0;
     for (const PassInput& input : inputs) {
         if (n == kMaxPassInputs) {
@@ -50,4 +58,4 @@ void DrawPass(const Target& target, const FramebufferBindings& restore, ffglqs::
 // the clear colour and viewport of the context untouched. Set-up work.
 void ClearTarget(const RenderTarget& target);
 
-} // namespace fx
+} // namespace gl

@@ -1,15 +1,15 @@
 // The process-wide registry through which instances share the render-size
-// pictures (the scaled frame and the debris capture buffer): one
-// reference-counted GL_RGBA8 target per GL context and size.
+// pictures (the scaled frame and the debris capture buffer): one GL_RGBA8
+// target per GL context and size, counted by its holders.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "fx/RenderTarget.h"
+#include "gl/RenderTarget.h"
 #include "platform/GlContextIdentity.h"
 
-namespace fx {
+namespace gl {
 
 struct SharedTarget {
     // The GL context current when the entry was made: its handle and the
@@ -18,7 +18,6 @@ struct SharedTarget {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t format = GL_RGBA8;
-    std::int32_t referenceCount = 0;
     RenderTarget target;
 };
 
@@ -37,5 +36,8 @@ void Release(SharedTarget*& handle);
 // Number of entries in the registry, of every context.
 std::size_t EntryCount();
 
+// The handles that hold this entry; 0 for one the registry does not hold.
+int HolderCount(const SharedTarget* entry);
+
 } // namespace SharedTargets
-} // namespace fx
+} // namespace gl

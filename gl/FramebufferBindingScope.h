@@ -4,7 +4,7 @@
 
 #include "platform/Gl.h"
 
-namespace fx {
+namespace gl {
 
 // The draw and read framebuffer bindings to return to. They may differ: a
 // host can read from one framebuffer while drawing into another.
@@ -37,4 +37,4 @@ private:
     FramebufferBindings restore_;
 };
 
-} // namespace fx
+} // namespace gl

@@ -1,0 +1,44 @@
+// The effect program's samplers, each defined once with its texture unit and
+// its GLSL name: the main stage, the effect memory passes, the pre-pass and
+// the echo ring bind them through these records.
+#pragma once
+
+#include "gl/GlScopes.h"
+#include "gl/PassDraw.h"
+#include "plugin/ShaderProgram.h"
+
+namespace fx {
+
+struct EffectSampler {
+    GLuint unit;
+    const char* name;
+
+    gl::PassInput With(GLuint texture) const { return gl::PassInput{unit, texture, name}; }
+};
+
+inline constexpr EffectSampler kInputSampler{0, "inputTexture"};
+inline constexpr EffectSampler kMaskFieldSampler{1, "maskField"};
+inline constexpr EffectSampler kMotionFieldSampler{3, "motionField"};
+inline constexpr EffectSampler kPreSampler{4, "preTex"};
+inline constexpr EffectSampler kPhysFieldSampler{5, "physField"};
+inline constexpr EffectSampler kRevealFieldSampler{6, "revealField"};
+inline constexpr EffectSampler kStateSampler{8, "stateTex"};
+// The echo ring's samplers take the units from here on, one per slot.
+inline constexpr GLuint kFirstEchoUnit = 9;
+inline constexpr EffectSampler kInertiaFieldSampler{15, "inertiaField"};
+
+// A texture on a sampler's unit for the scope, and the bound program's
+// sampler pointed at that unit.
+class ScopedSampler {
+public:
+    ScopedSampler(ffglqs::ShaderProgram& program, const EffectSampler& sampler, GLuint texture)
+        : binding_(sampler.unit, texture)
+    {
+        program.SetInt(sampler.name, static_cast<int>(sampler.unit));
+    }
+
+private:
+    gl::ScopedTextureBinding binding_;
+};
+
+} // namespace fx
