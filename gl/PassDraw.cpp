@@ -5,8 +5,9 @@ namespace gl {
 void ReportInputProblems(std::initializer_list<PassInput> inputs)
 {
     if (inputs.size() > kMaxPassInputs) {
-        ffgl::ReportFailure("a pass has %zu inputs; the ones past the first %zu are not bound (first sampler \"%s\")",
-                            inputs.size(), kMaxPassInputs, inputs.begin()->sampler);
+        ffgl::ReportFailure("a pass has %u inputs; the ones past the first %u are not bound (first sampler \"%s\")",
+                            static_cast<unsigned>(inputs.size()), static_cast<unsigned>(kMaxPassInputs),
+                            inputs.begin()->sampler);
     }
     for (const PassInput* a = inputs.begin(); a != inputs.end(); ++a) {
         for (const PassInput* b = a + 1; b != inputs.end(); ++b) {

@@ -9,7 +9,21 @@
 namespace gl {
 
 // Zero state means "no target"; a non-zero framebuffer is the existence test.
+// One record owns its GL names: it moves, and is never copied.
 struct RenderTarget {
+    RenderTarget() = default;
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+    // The moved-from record is left empty. Assigning onto a target that
+    // still exists would lose its names: release it first.
+    RenderTarget(RenderTarget&& other) noexcept { TakeFrom(other); }
+    RenderTarget& operator=(RenderTarget&& other) noexcept
+    {
+        if (this != &other)
+            TakeFrom(other);
+        return *this;
+    }
+
     std::int32_t width = 0;
     std::int32_t height = 0;
     GLenum internalFormat = 0; // GL_RGBA8, GL_RGBA16F or GL_RGBA32F
@@ -32,6 +46,19 @@ struct RenderTarget {
 
     // The shape of the host's texture record: the texture fills its storage.
     FFGLTextureStruct TextureInfo() const;
+
+private:
+    void TakeFrom(RenderTarget& other)
+    {
+        width = other.width;
+        height = other.height;
+        internalFormat = other.internalFormat;
+        framebuffer = other.framebuffer;
+        depthRenderbuffer = other.depthRenderbuffer;
+        colourTexture = other.colourTexture;
+        other.width = other.height = 0;
+        other.framebuffer = other.depthRenderbuffer = other.colourTexture = 0;
+    }
 };
 
 } // namespace gl

@@ -15,5 +15,5 @@ if [ "${1:-}" = "--configure-only" ]; then
   exit 0
 fi
 cmake --build "$qg_sanitize_build" -j2
-ctest --test-dir "$qg_sanitize_build" --output-on-failure
+ctest --test-dir "$qg_sanitize_build" -j2 --output-on-failure
 bash "$root/scripts/fuzz.sh" "${QG_FUZZ_SECONDS:-60}"

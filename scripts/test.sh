@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build
-ctest --test-dir build --output-on-failure
+# One suite per test, two at a time (the machines have two cores).
+ctest --test-dir build -j2 --output-on-failure
 bash scripts/test-sanitized.sh
 bash scripts/test-windows.sh

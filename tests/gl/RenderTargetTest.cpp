@@ -207,14 +207,15 @@ TEST_F(RenderTargetTest, CreateOnAnExistingTargetFailsAndChangesNothing)
 {
     ASSERT_TRUE(a_.Create(4, 4, GL_RGBA16F));
     DrawValue(a_, {0.5f, 1.5f, -2.0f, 1.0f});
-    const RenderTarget before = a_;
+    const GLuint framebuffer = a_.framebuffer;
+    const GLuint texture = a_.colourTexture;
 
     EXPECT_FALSE(a_.Create(8, 8, GL_RGBA8));
-    EXPECT_EQ(a_.width, before.width);
-    EXPECT_EQ(a_.height, before.height);
-    EXPECT_EQ(a_.internalFormat, before.internalFormat);
-    EXPECT_EQ(a_.framebuffer, before.framebuffer);
-    EXPECT_EQ(a_.colourTexture, before.colourTexture);
+    EXPECT_EQ(a_.width, 4);
+    EXPECT_EQ(a_.height, 4);
+    EXPECT_EQ(a_.internalFormat, static_cast<GLenum>(GL_RGBA16F));
+    EXPECT_EQ(a_.framebuffer, framebuffer);
+    EXPECT_EQ(a_.colourTexture, texture);
     ExpectTexel(ReadTexel(a_, 3, 3), {0.5f, 1.5f, -2.0f, 1.0f}, 0.001f, "content after the refused create");
 }
 
