@@ -1,5 +1,6 @@
 #include "debris/DebrisLayer.h"
 
+#include "ffgl/FailureReport.h"
 #include "gl/PassDraw.h"
 #include "gl/GlScopes.h"
 #include "gl/FrameRenderState.h"
@@ -134,6 +135,7 @@ void DebrisLayer::ReleaseTextures()
 bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh)
 {
     if (rw <= 0 || rh <= 0 || ow <= 0 || oh <= 0) {
+        ffgl::ReportFailure("debris layer: no size to draw at (render %dx%d, output %dx%d)", rw, rh, ow, oh);
         return false;
     }
     bool built = true;

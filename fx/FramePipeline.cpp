@@ -2,6 +2,7 @@
 // draw and the upscaling blit.
 #include "fx/FXBase.h"
 
+#include "ffgl/FailureReport.h"
 #include "fx/EffectSamplers.h"
 #include "fx/ParamLookup.h"
 #include "gl/FramebufferBindingScope.h"
@@ -21,6 +22,7 @@ FFResult FXBase::Render(const ProcessOpenGLStruct& frame)
 {
     const FFGLTextureStruct* input = ffglqs::FirstInputTexture(frame);
     if (input == nullptr) {
+        ffgl::ReportFailure("a frame came without an input texture; it is not drawn");
         return ffgl::kFailure;
     }
     return RenderFrame(*input);

@@ -1,5 +1,6 @@
 #include "plugin/Effect.h"
 
+#include "ffgl/FailureReport.h"
 #include "gl/GlScopes.h"
 #include "plugin/QuickStartShaders.h"
 
@@ -37,6 +38,7 @@ FFResult Effect::Render(const ProcessOpenGLStruct& frame)
 {
     const FFGLTextureStruct* input = FirstInputTexture(frame);
     if (input == nullptr) {
+        ffgl::ReportFailure("a frame came without an input texture; it is not drawn");
         return ffgl::kFailure;
     }
     ShaderProgram& program = EffectProgram();

@@ -1,5 +1,6 @@
 #include "plugin/Plugin.h"
 
+#include "ffgl/FailureReport.h"
 #include "platform/SteadyClock.h"
 #include "gl/FrameRenderState.h"
 #include "gl/GlScopes.h"
@@ -81,6 +82,7 @@ FFResult Plugin::SetupGl(const FFGLViewportStruct& viewport)
 {
     if (!program_.Compile(vertexText_, std::string(), BuildFragmentText(fragmentBody_)) || !quad_.Create() ||
         Init() != ffgl::kSuccess) {
+        ffgl::ReportFailure("an instance's GL set-up failed (viewport %ux%u)", viewport.width, viewport.height);
         ReleaseGl();
         return ffgl::kFailure;
     }

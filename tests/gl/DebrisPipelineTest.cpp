@@ -4,7 +4,6 @@
 #include "debris/DebrisLayer.h"
 #include "fx/FXBase.h"
 #include "gl/SharedTargets.h"
-#include "platform/GlLoader.h"
 
 #include "support/DebrisHarness.h"
 #include "support/DirectFrame.h"
@@ -90,7 +89,6 @@ protected:
         qgtest::GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
         baseline_ = gl::SharedTargets::EntryCount();
         ASSERT_TRUE(frame_.Create(kWidth, kHeight, MovingSquare(0)));
         ASSERT_TRUE(frame_.Setup(plain_));

@@ -1,7 +1,6 @@
 // The echo ring on pixels: a test effect shows echoTex0..3 side by side with
 // echoAge and echoCount, fed solid pictures whose red channel names the frame.
 #include "fx/FXBase.h"
-#include "platform/GlLoader.h"
 
 #include "support/FloatFrame.h"
 #include "support/SharedGlContext.h"
@@ -62,7 +61,6 @@ protected:
         qgtest::GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
         ASSERT_TRUE(frame.Create(kW, kH, qgtest::RedPicture(kW, kH, Red(0))));
     }
     void TearDown() override

@@ -4,7 +4,6 @@
 #include "fx/FXBase.h"
 #include "host/GlStateSnapshot.h"
 #include "host/HostTextures.h"
-#include "platform/GlLoader.h"
 
 #include "support/AllocationCounter.h"
 #include "support/FloatFrame.h"
@@ -57,7 +56,6 @@ protected:
         qgtest::GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
         ASSERT_TRUE(odd.Create());
         std::string error;
         ASSERT_TRUE(target.Create(kW, kH, &error)) << error;

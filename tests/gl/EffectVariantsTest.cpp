@@ -5,7 +5,6 @@
 #include "effects/Kalo_Glimmet.h"
 #include "fx/EffectVariants.h"
 #include "fx/FXBase.h"
-#include "platform/GlLoader.h"
 
 #include "support/DemoClipFrame.h"
 #include "support/DirectFrame.h"
@@ -32,13 +31,6 @@ constexpr int kH = 54;
 
 class EffectVariantsTest : public qgtest::GlTest {
 protected:
-    void SetUp() override
-    {
-        qgtest::GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
-    }
 
     // Frames of the demo clip's moving figure drawn by a fresh instance.
     // Before frame f the settings schedule[f] are applied; a script, when

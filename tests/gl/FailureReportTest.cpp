@@ -4,7 +4,6 @@
 #include "effects/Kalo_Glimmet.h"
 #include "gl/PassDraw.h"
 #include "gl/RenderTarget.h"
-#include "platform/GlLoader.h"
 #include "plugin/ScreenQuad.h"
 #include "plugin/ShaderProgram.h"
 #include "shaders/PassVertexShader.h"
@@ -39,7 +38,6 @@ protected:
         qgtest::GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
         ASSERT_TRUE(quad_.Create());
         ASSERT_TRUE(target_.Create(8, 8, GL_RGBA8));
         program_.SetLabel("report probe");

@@ -4,7 +4,6 @@
 #include "effects/Kalo_Glimmet.h"
 #include "fx/FXBase.h"
 #include "gl/SharedTargets.h"
-#include "platform/GlLoader.h"
 
 #include "support/AllocationCounter.h"
 #include "support/DirectFrame.h"
@@ -49,7 +48,6 @@ protected:
         qgtest::GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
         baseline_ = gl::SharedTargets::EntryCount();
     }
     void TearDown() override

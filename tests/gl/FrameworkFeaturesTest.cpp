@@ -3,7 +3,6 @@
 // checked on the pixels of short frame sequences.
 #include "effects/Kalo_Glimmet.h"
 #include "fx/FXBase.h"
-#include "platform/GlLoader.h"
 
 #include "support/DirectFrame.h"
 #include "support/PluginSession.h"
@@ -72,13 +71,6 @@ const int kW = 96, kH = 54;
 
 class FrameworkFeaturesTest : public qgtest::GlTest {
 protected:
-    void SetUp() override
-    {
-        qgtest::GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
-    }
 
     // Draws `pictures` in order at 60 frames per second into a fresh
     // instance; `seen(i, output)` looks at each frame.

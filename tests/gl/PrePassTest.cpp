@@ -1,7 +1,6 @@
 // The pre-pass on pixels: its size at several render sizes, what it reads,
 // and results that stay finite whatever the effect returns.
 #include "fx/FXBase.h"
-#include "platform/GlLoader.h"
 
 #include "support/FloatFrame.h"
 #include "support/SharedGlContext.h"
@@ -46,13 +45,6 @@ public:
 
 class PrePassTest : public qgtest::GlTest {
 protected:
-    void SetUp() override
-    {
-        qgtest::GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
-    }
 };
 
 TEST_F(PrePassTest, AtLeast720LinesOnLargeOutputsNeverReducedOnSmallOnesCappedInPixels)

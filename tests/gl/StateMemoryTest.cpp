@@ -2,7 +2,6 @@
 // the memory starting over after a gap, a backwards clock, a resize or a
 // teardown, results clamped to 0..65000, and the pre-pass offered to it.
 #include "fx/FXBase.h"
-#include "platform/GlLoader.h"
 
 #include "support/FloatFrame.h"
 #include "support/SharedGlContext.h"
@@ -60,7 +59,6 @@ protected:
         qgtest::GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(platform::LoadGlEntryPoints());
         ASSERT_TRUE(frame.Create(64, 32, qgtest::RedPicture(64, 32, 100)));
     }
     void TearDown() override

@@ -1,5 +1,7 @@
 #include "support/SharedGlContext.h"
 
+#include "platform/GlLoader.h"
+
 #include "host/HostGl.h"
 
 #include <cstdio>
@@ -31,6 +33,8 @@ bool MakeSharedGlContextCurrent()
 void GlTest::SetUp()
 {
     ASSERT_TRUE(MakeSharedGlContextCurrent()) << "no headless GL 4.1 core context (EGL, Mesa llvmpipe)";
+    // Tests drive the plugin's own code too, which calls GL through its loader.
+    ASSERT_TRUE(platform::LoadGlEntryPoints()) << "the plugin's GL entry points did not load";
     // A test starts from a clean error flag whatever the previous one left.
     while (glGetError() != GL_NO_ERROR) {
     }

@@ -1,6 +1,5 @@
 // The one headless GL 4.1 core context of the GL test binary, made on first
-// use and kept for the whole run. Tests that drive plugin code directly call
-// platform::LoadGlEntryPoints() after making it current.
+// use and kept for the whole run.
 #pragma once
 
 #include "host/GlContext.h"
@@ -16,8 +15,8 @@ ffglhost::HeadlessGlContext* SharedGlContext();
 // Makes the shared context current; false if there is none.
 bool MakeSharedGlContextCurrent();
 
-// Base fixture: the shared context is current in SetUp, and no GL error may
-// be left pending at TearDown.
+// Base fixture: the shared context is current in SetUp with the plugin code's
+// GL entry points loaded, and no GL error may be left pending at TearDown.
 class GlTest : public ::testing::Test {
 protected:
     void SetUp() override;
