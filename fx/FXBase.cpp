@@ -127,8 +127,8 @@ void FXBase::AppendFrameworkParams(bool make3D, std::int32_t maskVariant)
     AddParam(Ranged(kEdgeSmoothParam, 0.8f));
     AddParam(Ranged(kInertiaParam, 1.0f));
     AddOptionParam(ParamOption::Create(kScopeParam.name, Options({"Full Frame", "Person"}), maskVariant == 2 ? 0 : 1));
-    AddOptionParam(
-        ParamOption::Create(kMaskSourceParam.name, Options({"Alpha (QarAlpha)", "Luma Key"}), maskVariant == 1 ? 1 : 0));
+    AddOptionParam(ParamOption::Create(kMaskSourceParam.name, Options({"Alpha (QarAlpha)", "Luma Key"}),
+                                       maskVariant == 1 ? 1 : 0));
     AddParam(Ranged(kLumaKeyParam, 0.12f));
     AddOptionParam(ParamOption::Create(kRenderScaleParam.name, Options({"Auto", "Full", "75%", "50%"}), 0));
 }

@@ -3,7 +3,7 @@
 #include "fx/FXBase.h"
 
 #include "ffgl/FailureReport.h"
-#include "fx/EffectSamplers.h"
+#include "fx/EffectProgramInputs.h"
 #include "fx/ParamLookup.h"
 #include "gl/FramebufferBindingScope.h"
 #include "gl/GlScopes.h"
@@ -118,7 +118,8 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
 
 bool FXBase::PrepareDebris(Size2 renderSize, Size2 outputSize)
 {
-    return debris_ != nullptr && debris_->Prepare(renderSize.width, renderSize.height, outputSize.width, outputSize.height);
+    return debris_ != nullptr &&
+           debris_->Prepare(renderSize.width, renderSize.height, outputSize.width, outputSize.height);
 }
 
 void FXBase::RunDebris(const FieldFrame& f)
@@ -194,10 +195,10 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
         SendParamUniforms(program);
     }
     ScopedSampler boundInput(program, kInputSampler, fields_.WorkingInput());
-    program.SetVec2("maxUV", f.maxU, f.maxV);
-    program.SetVec2("fieldTexel", f.texelX, f.texelY);
+    program.SetVec2(kMaxUvUniform, f.maxU, f.maxV);
+    program.SetVec2(kFieldTexelUniform, f.texelX, f.texelY);
     if (offscreen) {
-        program.SetVec2("resolution", static_cast<float>(offscreenSize.width),
+        program.SetVec2(kResolutionUniform, static_cast<float>(offscreenSize.width),
                         static_cast<float>(offscreenSize.height));
     }
     ScopedSampler boundMask(program, kMaskFieldSampler, fields_.MaskField().colourTexture);
@@ -205,7 +206,7 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
     // Advanced only here, so effect memory passes of this frame saw the
     // count as it stood before.
     report_.beatClock = bars_.Advance(BarPhase());
-    program.SetFloat("beatClock", report_.beatClock);
+    program.SetFloat(kBeatClockUniform, report_.beatClock);
 
     std::optional<ScopedSampler> boundMotion;
     if (switches_.motionField) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fx/AnalysisFields.h"
-#include "fx/EffectSamplers.h"
+#include "fx/EffectProgramInputs.h"
 #include "gl/FramebufferBindingScope.h"
 #include "gl/PassDraw.h"
 #include "gl/RenderTarget.h"
@@ -45,13 +45,13 @@ void DrawMemoryPass(const gl::RenderTarget& target, ffglqs::Plugin& plugin, ffgl
     gl::ScopedProgramBinding boundProgram(program.Name());
     plugin.SendDefaultUniforms(program);
     plugin.SendParamUniforms(program);
-    program.SetVec2("resolution", resolutionX, resolutionY);
+    program.SetVec2(kResolutionUniform, resolutionX, resolutionY);
 
     ScopedSampler boundInput(program, kInputSampler, m.workingInput);
-    program.SetVec2("maxUV", f.maxU, f.maxV);
+    program.SetVec2(kMaxUvUniform, f.maxU, f.maxV);
     ScopedSampler boundMask(program, kMaskFieldSampler, m.maskField);
-    program.SetVec2("fieldTexel", f.texelX, f.texelY);
-    program.SetFloat("beatClock", m.beatClock);
+    program.SetVec2(kFieldTexelUniform, f.texelX, f.texelY);
+    program.SetFloat(kBeatClockUniform, m.beatClock);
     std::optional<ScopedSampler> boundMotion;
     if (m.motionField != 0) {
         boundMotion.emplace(program, kMotionFieldSampler, m.motionField);

@@ -21,9 +21,10 @@ PassPrograms::PassPrograms()
              shaders::kInputSmoothingFS, shaders::kMaskSmoothingFS, shaders::kInertiaFS, shaders::kInputCopyFS,
              shaders::kPlainCopyFS,      shaders::kRevealHistoryFS}
 {
-    static const char* const kLabels[kPassCount] = {
+    static const char* const kLabels[] = {
         "mask field pass",  "field blur pass",   "motion pass",    "physics pass",      "input smoothing pass",
         "mask smoothing pass", "inertia low-pass", "input copy pass", "plain copy pass", "reveal history pass"};
+    static_assert(sizeof kLabels / sizeof kLabels[0] == kPassCount, "one label per pass");
     for (std::size_t i = 0; i < kPassCount; ++i)
         programs_[i].SetLabel(kLabels[i]);
 }

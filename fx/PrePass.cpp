@@ -21,7 +21,7 @@ void PrePass::Run(ffglqs::Plugin& plugin, const PreSettings& settings, const Mem
     }
     DrawMemoryPass(target_, plugin, program, quad, m, static_cast<float>(f.renderSize.width),
                    static_cast<float>(f.renderSize.height), {}, [&](ffglqs::ShaderProgram& p) {
-                       p.SetVec2("preTexel", 1.0f / static_cast<float>(size_.width),
+                       p.SetVec2(kPreTexelUniform, 1.0f / static_cast<float>(size_.width),
                                  1.0f / static_cast<float>(size_.height));
                    });
     glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
@@ -33,7 +33,7 @@ void PrePass::Bind(ffglqs::ShaderProgram& program, std::optional<ScopedSampler>&
         return;
     }
     unit.emplace(program, kPreSampler, target_.colourTexture);
-    program.SetVec2("preTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
+    program.SetVec2(kPreTexelUniform, 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
 }
 
 void PrePass::Release()

@@ -49,11 +49,11 @@ void StateMemory::Run(ffglqs::Plugin& plugin, const StateSettings& settings, con
                        {kStateSampler.With(pair_.Current().colourTexture), kPreSampler.With(preTexture)},
                        [&](ffglqs::ShaderProgram& p) {
                            p.SetInt("stateIter", static_cast<int>(i));
-                           p.SetVec2("stateTexel", 1.0f / static_cast<float>(size_.width),
+                           p.SetVec2(kStateTexelUniform, 1.0f / static_cast<float>(size_.width),
                                      1.0f / static_cast<float>(size_.height));
-                           p.SetFloat("stateDt", step_);
+                           p.SetFloat(kStateDtUniform, step_);
                            if (preTexture != 0) {
-                               p.SetVec2("preTexel", 1.0f / static_cast<float>(preSize.width),
+                               p.SetVec2(kPreTexelUniform, 1.0f / static_cast<float>(preSize.width),
                                          1.0f / static_cast<float>(preSize.height));
                            }
                        });
@@ -68,8 +68,9 @@ void StateMemory::Bind(ffglqs::ShaderProgram& program, std::optional<ScopedSampl
         return;
     }
     unit.emplace(program, kStateSampler, pair_.Current().colourTexture);
-    program.SetVec2("stateTexel", 1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height));
-    program.SetFloat("stateDt", step_);
+    program.SetVec2(kStateTexelUniform, 1.0f / static_cast<float>(size_.width),
+                    1.0f / static_cast<float>(size_.height));
+    program.SetFloat(kStateDtUniform, step_);
 }
 
 void StateMemory::Release()

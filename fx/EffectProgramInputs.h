@@ -1,6 +1,7 @@
-// The effect program's samplers, each defined once with its texture unit and
-// its GLSL name: the main stage, the effect memory passes, the pre-pass and
-// the echo ring bind them through these records.
+// What the framework hands the effect program, each name defined once: the
+// samplers with their texture units, which the main stage, the effect memory
+// passes, the pre-pass and the echo ring bind through these records, and the
+// uniforms more than one stage sets.
 #pragma once
 
 #include "gl/GlScopes.h"
@@ -26,6 +27,14 @@ inline constexpr EffectSampler kStateSampler{8, "stateTex"};
 // The echo ring's samplers take the units from here on, one per slot.
 inline constexpr GLuint kFirstEchoUnit = 9;
 inline constexpr EffectSampler kInertiaFieldSampler{15, "inertiaField"};
+
+inline constexpr const char* kMaxUvUniform = "maxUV";
+inline constexpr const char* kFieldTexelUniform = "fieldTexel";
+inline constexpr const char* kResolutionUniform = "resolution";
+inline constexpr const char* kBeatClockUniform = "beatClock";
+inline constexpr const char* kPreTexelUniform = "preTexel";
+inline constexpr const char* kStateTexelUniform = "stateTexel";
+inline constexpr const char* kStateDtUniform = "stateDt";
 
 // A texture on a sampler's unit for the scope, and the bound program's
 // sampler pointed at that unit.
