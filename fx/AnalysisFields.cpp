@@ -78,7 +78,8 @@ bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
         motionWarm_.Restart();
     }
 
-    if (!Recreate(physicsPair_.member[0], field, GL_RGBA16F) || !Recreate(springPair_.member[0], field, GL_RGBA16F)) {
+    if (!Recreate(physicsPair_.member[0], field, GL_RGBA16F) || !Recreate(springPair_.member[0], field, GL_RGBA16F) ||
+        !Recreate(flowTerms_, field, GL_RGBA32F)) {
         return false;
     }
     if (switches.genericInertia && !Recreate(inertiaTarget_, field, GL_RGBA16F)) {
@@ -299,10 +300,17 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     // physics pair with NaN for good.
     const float inertia = ParamInRange(params, "Inertia", 1.0f, 0.0f, 2.0f);
     const float physicsWarm = physicsWarm_.Warm();
+    DrawPass(flowTerms_, frame.host, programs[Pass::FlowTerms], quad,
+             {{0, maskPair_.Current().colourTexture, "fieldTex"}, {1, springPair_.Current().colourTexture, "physVTex"}},
+             [&](ffglqs::ShaderProgram& p) {
+                 p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
+                 p.SetFloat("dt", frameStep_);
+             });
     DrawPass(physicsOutput_[physicsPair_.index ^ 1], frame.host, programs[Pass::Physics], quad,
              {{0, maskPair_.Current().colourTexture, "fieldTex"},
               {1, physicsPair_.Current().colourTexture, "physTex"},
-              {2, springPair_.Current().colourTexture, "physVTex"}},
+              {2, springPair_.Current().colourTexture, "physVTex"},
+              {3, flowTerms_.colourTexture, "flowTex"}},
              [&](ffglqs::ShaderProgram& p) {
                  p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
                  p.SetFloat("dt", frameStep_);
@@ -337,6 +345,7 @@ void AnalysisFields::Release()
     physicsPair_.Release();
     springPair_.Release();
     inertiaTarget_.Release();
+    flowTerms_.Release();
     fieldSize_ = Size2{};
     smoothedSize_ = Size2{};
     inputSmoothingActive_ = false;

@@ -108,6 +108,8 @@ private:
     TargetPair physicsPair_;
     TargetPair springPair_;
     TwoTargetFramebuffer physicsOutput_[2];
+    // Float: the flow terms are slopes in signal per uv unit, in the hundreds.
+    RenderTarget flowTerms_;
     RenderTarget inertiaTarget_;
     TargetPair smoothedPair_;
     TargetPair revealPair_;

@@ -19,7 +19,7 @@ namespace fx {
 PassPrograms::PassPrograms()
     : texts_{shaders::kMaskFieldFS,      shaders::kFieldBlurFS,     shaders::kMotionFS, shaders::kPhysicsFS,
              shaders::kInputSmoothingFS, shaders::kMaskSmoothingFS, shaders::kInertiaFS, shaders::kInputCopyFS,
-             shaders::kPlainCopyFS,      shaders::kRevealHistoryFS}
+             shaders::kPlainCopyFS,      shaders::kRevealHistoryFS, shaders::kFlowTermsFS}
 {
 }
 
