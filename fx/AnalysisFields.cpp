@@ -302,10 +302,7 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     const float physicsWarm = physicsWarm_.Warm();
     DrawPass(flowTerms_, frame.host, programs[Pass::FlowTerms], quad,
              {{0, maskPair_.Current().colourTexture, "fieldTex"}, {1, springPair_.Current().colourTexture, "physVTex"}},
-             [&](ffglqs::ShaderProgram& p) {
-                 p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
-                 p.SetFloat("dt", frameStep_);
-             });
+             [&](ffglqs::ShaderProgram& p) { p.SetVec2("fieldTexel", frame.texelX, frame.texelY); });
     DrawPass(physicsOutput_[physicsPair_.index ^ 1], frame.host, programs[Pass::Physics], quad,
              {{0, maskPair_.Current().colourTexture, "fieldTex"},
               {1, physicsPair_.Current().colourTexture, "physTex"},

@@ -108,7 +108,8 @@ private:
     TargetPair physicsPair_;
     TargetPair springPair_;
     TwoTargetFramebuffer physicsOutput_[2];
-    // Float: the flow terms are slopes in signal per uv unit, in the hundreds.
+    // Float: the flow window sums products of the flow terms, so they keep
+    // full precision.
     RenderTarget flowTerms_;
     RenderTarget inertiaTarget_;
     TargetPair smoothedPair_;

@@ -3,10 +3,11 @@
 // Body velocity by regularised Lucas-Kanade flow of the soft mask, spread over
 // the body, and a damped spring displacement driven by the body's
 // acceleration. Two draws per frame. The first writes the flow terms of
-// every texel (the tracked signal's x and y slopes and its change since the
-// previous frame) into a float target. The second, from the previous frame's
-// pair, sums the flow window over them and writes both outputs: the physics
-// field (attachment 0) and the spring velocity texture (attachment 1).
+// every texel (the tracked signal's centred differences across x and y and
+// its change since the previous frame) into a float target. The second, from
+// the previous frame's pair, sums the flow window over them and writes both
+// outputs: the physics field (attachment 0) and the spring velocity texture
+// (attachment 1).
 namespace shaders {
 
 // The terms are linear in the texels, so a bilinear tap of this target
@@ -19,7 +20,6 @@ out vec4 fragColor;
 uniform sampler2D fieldTex;
 uniform sampler2D physVTex;
 uniform vec2 fieldTexel;
-uniform float dt;
 
 // The tracked signal: three quarters soft mask, one quarter luma.
 float sig(vec2 p)
@@ -31,13 +31,11 @@ float sig(vec2 p)
 void main()
 {
     vec2 e = fieldTexel;
-    // A zero step would turn every rate into Inf or NaN and poison the state.
-    float h = max(dt, 1e-3);
-    float gx = (sig(uv + vec2(e.x, 0.0)) - sig(uv - vec2(e.x, 0.0))) / (2.0 * e.x);
-    float gy = (sig(uv + vec2(0.0, e.y)) - sig(uv - vec2(0.0, e.y))) / (2.0 * e.y);
+    float dx = sig(uv + vec2(e.x, 0.0)) - sig(uv - vec2(e.x, 0.0));
+    float dy = sig(uv + vec2(0.0, e.y)) - sig(uv - vec2(0.0, e.y));
     vec4 prev = texture(physVTex, uv);
-    float t = (sig(uv) - (0.75 * prev.b + 0.25 * prev.a)) / h;
-    fragColor = vec4(gx, gy, t, 0.0);
+    float ds = sig(uv) - (0.75 * prev.b + 0.25 * prev.a);
+    fragColor = vec4(dx, dy, ds, 0.0);
 }
 )GLSL";
 
@@ -88,9 +86,9 @@ void main()
             vec2 q = uv + vec2(float(i), float(j)) * e * 1.5;
             vec3 g = texture(flowTex, q).xyz;
             vec2 x = q * n;
-            float gx = g.x * edgeFade(x.x, n.x);
-            float gy = g.y * edgeFade(x.y, n.y);
-            float t = g.z;
+            float gx = g.x / (2.0 * e.x) * edgeFade(x.x, n.x);
+            float gy = g.y / (2.0 * e.y) * edgeFade(x.y, n.y);
+            float t = g.z / h;
             float w = exp(-float(i * i + j * j) * 0.25);
             sxx += gx * gx * w;
             sxy += gx * gy * w;

@@ -131,7 +131,7 @@ protected:
                     {{"maxUV", 1.0f, 1.0f}, {"fieldTexel", fieldTexelX, fieldTexelY}, {"sens", s.sens}, {"decay", s.decay}, {"warm", warm}});
         motionIndex ^= 1;
         flowTerms.Draw(flowTermsField, {{"fieldTex", &maskPair[maskIndex]}, {"physVTex", &springPair[physIndex]}},
-                       {{"fieldTexel", fieldTexelX, fieldTexelY}, {"dt", s.dt}});
+                       {{"fieldTexel", fieldTexelX, fieldTexelY}});
         physics.Draw(physOutputs[physIndex ^ 1].target,
                      {{"fieldTex", &maskPair[maskIndex]}, {"physTex", &physPair[physIndex]}, {"physVTex", &springPair[physIndex]},
                       {"flowTex", &flowTermsField}},

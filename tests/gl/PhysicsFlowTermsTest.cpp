@@ -191,7 +191,7 @@ TEST_F(PhysicsFlowTerms, TheWindowOverTheFlowTermsGivesTheSixTapResultWithinRoun
                     {{"fieldTexel", texelX, texelY}, {"dt", dt}, {"warm", warm}, {"inertia", 2.0f}});
         before.index ^= 1;
         flowTerms.Draw(flow, {{"fieldTex", &field}, {"physVTex", &after.physV[after.index]}},
-                       {{"fieldTexel", texelX, texelY}, {"dt", dt}});
+                       {{"fieldTexel", texelX, texelY}});
         physics.Draw(after.outputs[after.index ^ 1].target,
                      {{"fieldTex", &field}, {"physTex", &after.phys[after.index]}, {"physVTex", &after.physV[after.index]},
                       {"flowTex", &flow}},

@@ -168,7 +168,7 @@ protected:
         const int w = fieldImage.width;
         const int h = fieldImage.height;
         flowProgram.Draw(flow, {{"fieldTex", &field}, {"physVTex", &physV[index]}},
-                         {{"fieldTexel", 1.0f / w, 1.0f / h}, {"dt", u.dt}});
+                         {{"fieldTexel", 1.0f / w, 1.0f / h}});
         // One draw writes the physics field and the spring velocity texture.
         qgtest::PassImagePair outputs;
         EXPECT_TRUE(outputs.Create(phys[index ^ 1], physV[index ^ 1]));
