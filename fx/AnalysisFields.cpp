@@ -216,8 +216,6 @@ void AnalysisFields::RunRevealHistory(const ffglqs::Plugin& params, const FieldF
               {1, smoothedPair_.Next().colourTexture, "prevTex"},
               {2, revealPair_.Current().colourTexture, "histTex"}},
              [&](ffglqs::ShaderProgram& p) {
-                 p.SetVec2("texel", 1.0f / static_cast<float>(smoothedSize_.width),
-                           1.0f / static_cast<float>(smoothedSize_.height));
                  p.SetFloat("thr", 0.14f - 0.11f * sens);
                  p.SetFloat("decay", decay);
                  p.SetFloat("warm", warm);

@@ -117,7 +117,7 @@ protected:
         smoothIndex ^= 1;
         reveal.Draw(revealPair[revealIndex ^ 1],
                     {{"curTex", &smoothed[smoothIndex]}, {"prevTex", &smoothed[smoothIndex ^ 1]}, {"histTex", &revealPair[revealIndex]}},
-                    {{"texel", 1.0f / kInputW, 1.0f / kInputH}, {"thr", 0.14f - 0.11f * s.sens}, {"decay", s.decay}, {"warm", warm}});
+                    {{"thr", 0.14f - 0.11f * s.sens}, {"decay", s.decay}, {"warm", warm}});
         revealIndex ^= 1;
         const qgtest::PassImage& working = smoothed[smoothIndex];
         maskField.Draw(maskTarget, {{"inputTexture", &working}},
