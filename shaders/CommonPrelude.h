@@ -262,6 +262,16 @@ vec2 _lumaSlope(_FieldTaps t) {
     return vec2(t.x1.a - t.x0.a, t.y1.a - t.y0.a) * step(0.2, t.c.r);
 }
 
+// Highlight powers by repeated squaring: a few products where pow goes
+// through a logarithm and an exponential.
+float _pow40(float x) {
+    float x2 = x * x;
+    float x4 = x2 * x2;
+    float x8 = x4 * x4;
+    float x16 = x8 * x8;
+    return x16 * x16 * x8;
+}
+
 // Lit so that a flat field (no slopes, b = 1) returns col exactly: diffuse
 // and highlight are measured against their values on a flat surface.
 vec3 vol3D(vec3 col, vec2 uv, float amt) {
@@ -274,10 +284,10 @@ vec3 vol3D(vec3 col, vec2 uv, float amt) {
     vec3 Ld = normalize(vec3(-0.45, 0.55, 0.7));
     vec3 H = normalize(Ld + vec3(0.0, 0.0, 1.0));
     float flatD = 0.3 + Ld.z;
-    float flatS = pow(H.z, 40.0);
+    float flatS = _pow40(H.z);
     float dif = (0.3 + clamp(dot(N, Ld), 0.0, 1.0)) / flatD;
     float rim = pow(1.0 - clamp(N.z, 0.0, 1.0), 1.6);
-    float spc = max(pow(clamp(dot(N, H), 0.0, 1.0), 40.0) - flatS, 0.0);
+    float spc = max(_pow40(clamp(dot(N, H), 0.0, 1.0)) - flatS, 0.0);
     float ao = t.c.b > 0.98 ? 1.0 : smoothstep(0.0, 0.6, t.c.b) * 0.45 + 0.55;
     vec3 lit = col * dif * ao + (col * 0.6 + 0.4) * rim * 0.7 + vec3(spc) * 0.55;
     return mix(col, lit, amt * smoothstep(0.02, 0.25, t.c.r + t.c.g * 0.5));
@@ -399,10 +409,16 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
     float dk = max(dot(N, Lk), 0.0);
     float df = max(dot(N, Lf), 0.0);
     float wrapR = clamp((dot(N, Lr) + 0.55) / 1.55, 0.0, 1.0);
-    float fres = pow(1.0 - max(N.z, 0.0), 2.5);
+    float fo = 1.0 - max(N.z, 0.0);
+    float fres = fo * fo * sqrt(fo);
+    // nh^110 and nh^14 from one chain of squares.
     float nh = max(dot(N, Hk), 0.0);
-    float coat = pow(nh, 110.0);
-    float broad = pow(nh, 14.0);
+    float nh2 = nh * nh;
+    float nh4 = nh2 * nh2;
+    float nh8 = nh4 * nh4;
+    float nh32 = (nh8 * nh8) * (nh8 * nh8);
+    float broad = nh8 * nh4 * nh2;
+    float coat = nh32 * nh32 * nh32 * broad;
     float ao = mix(0.55, 1.0, smoothstep(0.45, 0.92, t.c.b));
 
     vec3 lit = c * (vec3(1.0, 0.96, 0.9) * dk + vec3(0.75, 0.85, 1.0) * df * 0.28 + 0.4) * ao
