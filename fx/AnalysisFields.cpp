@@ -78,7 +78,8 @@ bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
         motionWarm_.Restart();
     }
 
-    if (!Recreate(physicsPair_.member[0], field, GL_RGBA16F) || !Recreate(springPair_.member[0], field, GL_RGBA16F)) {
+    if (!Recreate(physicsPair_.member[0], field, GL_RGBA16F) || !Recreate(springPair_.member[0], field, GL_RGBA16F) ||
+        !Recreate(flowTerms_, field, GL_RGBA32F)) {
         return false;
     }
     if (switches.genericInertia && !Recreate(inertiaTarget_, field, GL_RGBA16F)) {
@@ -215,8 +216,6 @@ void AnalysisFields::RunRevealHistory(const ffglqs::Plugin& params, const FieldF
               {1, smoothedPair_.Next().colourTexture, "prevTex"},
               {2, revealPair_.Current().colourTexture, "histTex"}},
              [&](ffglqs::ShaderProgram& p) {
-                 p.SetVec2("texel", 1.0f / static_cast<float>(smoothedSize_.width),
-                           1.0f / static_cast<float>(smoothedSize_.height));
                  p.SetFloat("thr", 0.14f - 0.11f * sens);
                  p.SetFloat("decay", decay);
                  p.SetFloat("warm", warm);
@@ -299,10 +298,14 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     // physics pair with NaN for good.
     const float inertia = ParamInRange(params, kInertiaParam);
     const float physicsWarm = physicsWarm_.Warm();
+    gl::DrawPass(flowTerms_, frame.host, programs[Pass::FlowTerms], quad,
+             {{0, maskPair_.Current().colourTexture, "fieldTex"}, {1, springPair_.Current().colourTexture, "physVTex"}},
+             [&](ffglqs::ShaderProgram& p) { p.SetVec2("fieldTexel", frame.texelX, frame.texelY); });
     gl::DrawPass(physicsOutput_[physicsPair_.index ^ 1], frame.host, programs[Pass::Physics], quad,
              {{0, maskPair_.Current().colourTexture, "fieldTex"},
               {1, physicsPair_.Current().colourTexture, "physTex"},
-              {2, springPair_.Current().colourTexture, "physVTex"}},
+              {2, springPair_.Current().colourTexture, "physVTex"},
+              {3, flowTerms_.colourTexture, "flowTex"}},
              [&](ffglqs::ShaderProgram& p) {
                  p.SetVec2("fieldTexel", frame.texelX, frame.texelY);
                  p.SetFloat("dt", frameStep_);
@@ -337,6 +340,7 @@ void AnalysisFields::Release()
     physicsPair_.Release();
     springPair_.Release();
     inertiaTarget_.Release();
+    flowTerms_.Release();
     fieldSize_ = Size2{};
     smoothedSize_ = Size2{};
     inputSmoothingActive_ = false;

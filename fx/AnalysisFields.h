@@ -108,6 +108,9 @@ private:
     gl::TargetPair physicsPair_;
     gl::TargetPair springPair_;
     gl::TwoTargetFramebuffer physicsOutput_[2];
+    // Float: the flow window sums products of the flow terms, so they keep
+    // full precision.
+    gl::RenderTarget flowTerms_;
     gl::RenderTarget inertiaTarget_;
     gl::TargetPair smoothedPair_;
     gl::TargetPair revealPair_;

@@ -141,7 +141,7 @@ FFResult FXBase::Init()
                     (!switches_.motionField || passes_.Compile(Pass::Motion)) &&
                     (!stateOn_ || stateProgram_.Compile(VertexText(), std::string(), BuildFragmentText(stateText_))) &&
                     (!preOn_ || preProgram_.Compile(VertexText(), std::string(), BuildFragmentText(prePassText_))) &&
-                    (echoCount_ <= 0 || passes_.Compile(Pass::InputCopy)) && passes_.Compile(Pass::Physics) &&
+                    (echoCount_ <= 0 || passes_.Compile(Pass::InputCopy)) && passes_.Compile(Pass::FlowTerms) && passes_.Compile(Pass::Physics) &&
                     passes_.Compile(Pass::InputSmoothing) && passes_.Compile(Pass::MaskSmoothing) &&
                     (!switches_.genericInertia || passes_.Compile(Pass::InertiaLowPass));
     // The compiler drops a sampler the program never reads.

@@ -19,6 +19,7 @@ enum class Pass : std::size_t {
     InputCopy,
     PlainCopy,
     RevealHistory,
+    FlowTerms,
     Count
 };
 

@@ -41,6 +41,7 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"PlainCopyPass", ShaderStage::Fragment, kPlainCopyFS},
     {"MotionPass", ShaderStage::Fragment, kMotionFS},
     {"RevealHistoryPass", ShaderStage::Fragment, kRevealHistoryFS},
+    {"FlowTermsPass", ShaderStage::Fragment, kFlowTermsFS},
     {"PhysicsPass", ShaderStage::Fragment, kPhysicsFS},
     {"InertiaLowPass", ShaderStage::Fragment, kInertiaFS},
     {"DebrisSimulationPass", ShaderStage::Fragment, kDebrisSimulationFS},

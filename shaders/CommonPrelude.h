@@ -262,6 +262,16 @@ vec2 _lumaSlope(_FieldTaps t) {
     return vec2(t.x1.a - t.x0.a, t.y1.a - t.y0.a) * step(0.2, t.c.r);
 }
 
+// Highlight powers by repeated squaring: a few products where pow goes
+// through a logarithm and an exponential.
+float _pow40(float x) {
+    float x2 = x * x;
+    float x4 = x2 * x2;
+    float x8 = x4 * x4;
+    float x16 = x8 * x8;
+    return x16 * x16 * x8;
+}
+
 // Lit so that a flat field (no slopes, b = 1) returns col exactly: diffuse
 // and highlight are measured against their values on a flat surface.
 vec3 vol3D(vec3 col, vec2 uv, float amt) {
@@ -274,10 +284,10 @@ vec3 vol3D(vec3 col, vec2 uv, float amt) {
     vec3 Ld = normalize(vec3(-0.45, 0.55, 0.7));
     vec3 H = normalize(Ld + vec3(0.0, 0.0, 1.0));
     float flatD = 0.3 + Ld.z;
-    float flatS = pow(H.z, 40.0);
+    float flatS = _pow40(H.z);
     float dif = (0.3 + clamp(dot(N, Ld), 0.0, 1.0)) / flatD;
     float rim = pow(1.0 - clamp(N.z, 0.0, 1.0), 1.6);
-    float spc = max(pow(clamp(dot(N, H), 0.0, 1.0), 40.0) - flatS, 0.0);
+    float spc = max(_pow40(clamp(dot(N, H), 0.0, 1.0)) - flatS, 0.0);
     float ao = t.c.b > 0.98 ? 1.0 : smoothstep(0.0, 0.6, t.c.b) * 0.45 + 0.55;
     vec3 lit = col * dif * ao + (col * 0.6 + 0.4) * rim * 0.7 + vec3(spc) * 0.55;
     return mix(col, lit, amt * smoothstep(0.02, 0.25, t.c.r + t.c.g * 0.5));
@@ -287,16 +297,27 @@ vec4 vol3DPM(vec4 pm, vec2 uv, float amt) {
     return vec4(vol3D(_straight(pm), uv, amt) * pm.a, pm.a);
 }
 
+// The mask field's four neighbours of a point, a texel and a half away.
+struct _GradTaps { vec4 x1; vec4 x0; vec4 y1; vec4 y0; };
+
+_GradTaps _gradTaps(vec2 p) {
+    vec2 e = fieldTexel * 1.5;
+    _GradTaps t;
+    t.x1 = field(p + vec2(e.x, 0.0));
+    t.x0 = field(p - vec2(e.x, 0.0));
+    t.y1 = field(p + vec2(0.0, e.y));
+    t.y0 = field(p - vec2(0.0, e.y));
+    return t;
+}
+
+vec2 _gradOf(_GradTaps t, int ch) {
+    vec2 e = fieldTexel * 1.5;
+    return vec2((t.x1[ch] - t.x0[ch]) / (2.0 * e.x), (t.y1[ch] - t.y0[ch]) / (2.0 * e.y));
+}
+
 // Change of channel ch per uv unit; points into the person where the mask
 // grows inwards.
-vec2 fieldGrad(vec2 p, int ch) {
-    vec2 e = fieldTexel * 1.5;
-    vec4 a = field(p + vec2(e.x, 0.0));
-    vec4 b = field(p - vec2(e.x, 0.0));
-    vec4 c = field(p + vec2(0.0, e.y));
-    vec4 d = field(p - vec2(0.0, e.y));
-    return vec2((a[ch] - b[ch]) / (2.0 * e.x), (c[ch] - d[ch]) / (2.0 * e.y));
-}
+vec2 fieldGrad(vec2 p, int ch) { return _gradOf(_gradTaps(p), ch); }
 
 vec3 grad4(float t, vec3 a, vec3 b, vec3 c, vec3 d) {
     float s = clamp(t, 0.0, 1.0) * 3.0;
@@ -337,19 +358,19 @@ vec2 inertiaP(vec2 p) {
 }
 
 // A lit tube along the contour where the wide blur equals cb; inset moves it
-// into the body, lumpy lets slow noise swell and thin it.
-vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy) {
+// into the body, lumpy lets slow noise swell and thin it. From the wide blur
+// at uv (b) and at the four gradient taps around it.
+vec4 _rimTube3(vec2 uv, float b, _GradTaps g, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset,
+               float lumpy) {
     if (width <= 0.001) return vec4(0.0);
     float hw = 0.05 + 0.14 * width;
     float cb = 0.5 + inset * 0.2;
     vec2 pp = uv * vec2(ASPECT(), 1.0);
     float nz = (fbm2(pp * 7.0 + vec2(0.0, time * 0.1)) - 0.5) * lumpy * 1.2;
-    float b = field(uv).b;
     float w = 1.0 - abs(b - cb) / hw + nz;
     if (w <= 0.0) return vec4(0.0);
-    vec2 e = fieldTexel * 1.5;
-    float wx = abs(field(uv + vec2(e.x, 0.0)).b - cb) - abs(field(uv - vec2(e.x, 0.0)).b - cb);
-    float wy = abs(field(uv + vec2(0.0, e.y)).b - cb) - abs(field(uv - vec2(0.0, e.y)).b - cb);
+    float wx = abs(g.x1.b - cb) - abs(g.x0.b - cb);
+    float wy = abs(g.y1.b - cb) - abs(g.y0.b - cb);
     float prof = sqrt(clamp(w, 0.0, 1.0));
     vec3 N = normalize(vec3(vec2(wx, wy) / hw * 5.0 / max(prof, 0.2) + vec2(nz, nz) * 0.6, 1.0));
     vec3 Ld = normalize(vec3(-0.4, 0.6, 0.7));
@@ -359,6 +380,10 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
     vec3 col = mix(c0, c1, df) * (0.45 + 0.7 * df) + hi * sp * (0.4 + gloss) + c1 * fr * 0.35;
     float al = smoothstep(0.0, 0.15, w);
     return vec4(col * al, al);
+}
+
+vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy) {
+    return _rimTube3(uv, field(uv).b, _gradTaps(uv), width, c0, c1, hi, gloss, inset, lumpy);
 }
 
 // The effect's colour as a lit relief over the body, with a tube along the
@@ -384,10 +409,16 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
     float dk = max(dot(N, Lk), 0.0);
     float df = max(dot(N, Lf), 0.0);
     float wrapR = clamp((dot(N, Lr) + 0.55) / 1.55, 0.0, 1.0);
-    float fres = pow(1.0 - max(N.z, 0.0), 2.5);
+    float fo = 1.0 - max(N.z, 0.0);
+    float fres = fo * fo * sqrt(fo);
+    // nh^110 and nh^14 from one chain of squares.
     float nh = max(dot(N, Hk), 0.0);
-    float coat = pow(nh, 110.0);
-    float broad = pow(nh, 14.0);
+    float nh2 = nh * nh;
+    float nh4 = nh2 * nh2;
+    float nh8 = nh4 * nh4;
+    float nh32 = (nh8 * nh8) * (nh8 * nh8);
+    float broad = nh8 * nh4 * nh2;
+    float coat = nh32 * nh32 * nh32 * broad;
     float ao = mix(0.55, 1.0, smoothstep(0.45, 0.92, t.c.b));
 
     vec3 lit = c * (vec3(1.0, 0.96, 0.9) * dk + vec3(0.75, 0.85, 1.0) * df * 0.28 + 0.4) * ao
@@ -397,11 +428,13 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
     lit = mix(vec3(luma(lit)), lit, 1.18);
     vec4 r = vec4(mix(c, lit, clamp(relief * 1.1, 0.0, 1.0)) * fx.a, fx.a);
 
-    vec2 g = fieldGrad(uv, 2);
+    // The tube reads the same taps as the gradient, and the centre tap.
+    _GradTaps gt = _gradTaps(uv);
+    vec2 g = _gradOf(gt, 2);
     vec2 w = length(g) > 1e-3 ? normalize(g) * 0.015 : vec2(0.0);
     vec4 s4 = srcPM(uv + w);
     vec3 tint = fx.a > 0.25 ? c : (s4.a > 1e-3 ? s4.rgb / s4.a : vec3(0.6));
-    vec4 rim = rimTube3(uv, edge, tint * 0.3, tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
+    vec4 rim = _rimTube3(uv, t.c.b, gt, edge, tint * 0.3, tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
     vec4 res = over(rim, r);
 
     // Drop shadow cast from up-left plus a tight contact shadow.

@@ -2,27 +2,24 @@
 
 // Body velocity by regularised Lucas-Kanade flow of the soft mask, spread over
 // the body, and a damped spring displacement driven by the body's
-// acceleration. One draw per frame from the previous frame's pair writes both
+// acceleration. Two draws per frame. The first writes the flow terms of
+// every texel (the tracked signal's centred differences across x and y and
+// its change since the previous frame) into a float target. The second, from
+// the previous frame's pair, sums the flow window over them and writes both
 // outputs: the physics field (attachment 0) and the spring velocity texture
-// (attachment 1), so the flow window is evaluated once per texel.
+// (attachment 1).
 namespace shaders {
 
-inline constexpr const char* kPhysicsFS = R"GLSL(#version 410 core
+// The terms are linear in the texels, so a bilinear tap of this target
+// between texel centres equals the terms worked out from bilinear taps of the
+// fields there: the window reads one tap per position instead of six.
+inline constexpr const char* kFlowTermsFS = R"GLSL(#version 410 core
 in vec2 uv;
-layout(location = 0) out vec4 fragColor;
-layout(location = 1) out vec4 springVelocity;
+out vec4 fragColor;
 
 uniform sampler2D fieldTex;
-uniform sampler2D physTex;
 uniform sampler2D physVTex;
 uniform vec2 fieldTexel;
-uniform float dt;
-uniform float warm;
-uniform float inertia;
-
-// Stiffness of a 1.6 Hz spring; damping for a damping ratio of 0.35.
-const float kStiffness = 101.0;
-const float kDamping = 2.0 * 0.35 * 10.04987562;
 
 // The tracked signal: three quarters soft mask, one quarter luma.
 float sig(vec2 p)
@@ -34,11 +31,50 @@ float sig(vec2 p)
 void main()
 {
     vec2 e = fieldTexel;
+    float dx = sig(uv + vec2(e.x, 0.0)) - sig(uv - vec2(e.x, 0.0));
+    float dy = sig(uv + vec2(0.0, e.y)) - sig(uv - vec2(0.0, e.y));
+    vec4 prev = texture(physVTex, uv);
+    float ds = sig(uv) - (0.75 * prev.b + 0.25 * prev.a);
+    fragColor = vec4(dx, dy, ds, 0.0);
+}
+)GLSL";
+
+inline constexpr const char* kPhysicsFS = R"GLSL(#version 410 core
+in vec2 uv;
+layout(location = 0) out vec4 fragColor;
+layout(location = 1) out vec4 springVelocity;
+
+uniform sampler2D fieldTex;
+uniform sampler2D physTex;
+uniform sampler2D physVTex;
+uniform sampler2D flowTex;
+uniform vec2 fieldTexel;
+uniform float dt;
+uniform float warm;
+uniform float inertia;
+
+// Stiffness of a 1.6 Hz spring; damping for a damping ratio of 0.35.
+const float kStiffness = 101.0;
+const float kDamping = 2.0 * 0.35 * 10.04987562;
+
+// How much of a centred slope survives at texel coordinate x of n texels.
+// Past the first or last texel centre the two taps of a difference clamp
+// together, so the slope fades to nothing over the next texel; the flow
+// terms target clamps there instead and keeps the edge texel's slope.
+float edgeFade(float x, float n)
+{
+    return clamp(min(x + 0.5, n + 0.5 - x), 0.0, 1.0);
+}
+
+void main()
+{
+    vec2 e = fieldTexel;
     // A zero step would turn every rate into Inf or NaN and poison the state.
     float h = max(dt, 1e-3);
     vec4 F = texture(fieldTex, uv);
     vec4 Pp = texture(physTex, uv);
     vec4 Vp = texture(physVTex, uv);
+    vec2 n = vec2(textureSize(flowTex, 0));
 
     float sxx = 0.0;
     float sxy = 0.0;
@@ -48,10 +84,11 @@ void main()
     for (int j = -2; j <= 2; ++j) {
         for (int i = -2; i <= 2; ++i) {
             vec2 q = uv + vec2(float(i), float(j)) * e * 1.5;
-            float gx = (sig(q + vec2(e.x, 0.0)) - sig(q - vec2(e.x, 0.0))) / (2.0 * e.x);
-            float gy = (sig(q + vec2(0.0, e.y)) - sig(q - vec2(0.0, e.y))) / (2.0 * e.y);
-            vec4 prev = texture(physVTex, q);
-            float t = (sig(q) - (0.75 * prev.b + 0.25 * prev.a)) / h;
+            vec3 g = texture(flowTex, q).xyz;
+            vec2 x = q * n;
+            float gx = g.x / (2.0 * e.x) * edgeFade(x.x, n.x);
+            float gy = g.y / (2.0 * e.y) * edgeFade(x.y, n.y);
+            float t = g.z / h;
             float w = exp(-float(i * i + j * j) * 0.25);
             sxx += gx * gx * w;
             sxy += gx * gy * w;

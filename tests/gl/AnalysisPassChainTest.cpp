@@ -71,6 +71,7 @@ protected:
         ASSERT_TRUE(blur.Compile(shaders::kFieldBlurFS));
         ASSERT_TRUE(maskSmoothing.Compile(shaders::kMaskSmoothingFS));
         ASSERT_TRUE(motion.Compile(shaders::kMotionFS));
+        ASSERT_TRUE(flowTerms.Compile(shaders::kFlowTermsFS));
         ASSERT_TRUE(physics.Compile(shaders::kPhysicsFS));
         ASSERT_TRUE(inertia.Compile(shaders::kInertiaFS));
         ASSERT_TRUE(input.Create(kInputW, kInputH, Picture(0), GL_RGBA8));
@@ -86,13 +87,14 @@ protected:
         ASSERT_TRUE(maskTarget.Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
         ASSERT_TRUE(blurScratch.Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
         ASSERT_TRUE(inertiaField.Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
+        ASSERT_TRUE(flowTermsField.Create(kFieldW, kFieldH, nullptr, GL_RGBA32F));
     }
     void TearDown() override
     {
-        for (qgtest::PassProgram* p : {&inputSmoothing, &reveal, &maskField, &blur, &maskSmoothing, &motion, &physics, &inertia}) {
+        for (qgtest::PassProgram* p : {&inputSmoothing, &reveal, &maskField, &blur, &maskSmoothing, &motion, &flowTerms, &physics, &inertia}) {
             p->Release();
         }
-        for (qgtest::PassImage* image : {&input, &maskTarget, &blurScratch, &inertiaField}) {
+        for (qgtest::PassImage* image : {&input, &maskTarget, &blurScratch, &inertiaField, &flowTermsField}) {
             image->Release();
         }
         for (int i = 0; i < 2; ++i) {
@@ -115,7 +117,7 @@ protected:
         smoothIndex ^= 1;
         reveal.Draw(revealPair[revealIndex ^ 1],
                     {{"curTex", &smoothed[smoothIndex]}, {"prevTex", &smoothed[smoothIndex ^ 1]}, {"histTex", &revealPair[revealIndex]}},
-                    {{"texel", 1.0f / kInputW, 1.0f / kInputH}, {"thr", 0.14f - 0.11f * s.sens}, {"decay", s.decay}, {"warm", warm}});
+                    {{"thr", 0.14f - 0.11f * s.sens}, {"decay", s.decay}, {"warm", warm}});
         revealIndex ^= 1;
         const qgtest::PassImage& working = smoothed[smoothIndex];
         maskField.Draw(maskTarget, {{"inputTexture", &working}},
@@ -128,8 +130,11 @@ protected:
         motion.Draw(motionPair[motionIndex ^ 1], {{"inputTexture", &working}, {"prevTex", &motionPair[motionIndex]}},
                     {{"maxUV", 1.0f, 1.0f}, {"fieldTexel", fieldTexelX, fieldTexelY}, {"sens", s.sens}, {"decay", s.decay}, {"warm", warm}});
         motionIndex ^= 1;
+        flowTerms.Draw(flowTermsField, {{"fieldTex", &maskPair[maskIndex]}, {"physVTex", &springPair[physIndex]}},
+                       {{"fieldTexel", fieldTexelX, fieldTexelY}});
         physics.Draw(physOutputs[physIndex ^ 1].target,
-                     {{"fieldTex", &maskPair[maskIndex]}, {"physTex", &physPair[physIndex]}, {"physVTex", &springPair[physIndex]}},
+                     {{"fieldTex", &maskPair[maskIndex]}, {"physTex", &physPair[physIndex]}, {"physVTex", &springPair[physIndex]},
+                      {"flowTex", &flowTermsField}},
                      {{"fieldTexel", fieldTexelX, fieldTexelY}, {"dt", s.dt}, {"warm", warm}, {"inertia", s.inertia}});
         physIndex ^= 1;
         inertia.Draw(inertiaField, {{"physTex", &physPair[physIndex]}}, {{"aspYX", 0.5625f}});
@@ -162,8 +167,8 @@ protected:
         }
     }
 
-    qgtest::PassProgram inputSmoothing, reveal, maskField, blur, maskSmoothing, motion, physics, inertia;
-    qgtest::PassImage input, maskTarget, blurScratch, inertiaField;
+    qgtest::PassProgram inputSmoothing, reveal, maskField, blur, maskSmoothing, motion, flowTerms, physics, inertia;
+    qgtest::PassImage input, maskTarget, blurScratch, inertiaField, flowTermsField;
     qgtest::PassImage smoothed[2], revealPair[2], maskPair[2], motionPair[2], physPair[2], springPair[2];
     qgtest::PassImagePair physOutputs[2];
     int smoothIndex = 0, revealIndex = 0, maskIndex = 0, motionIndex = 0, physIndex = 0;

@@ -306,7 +306,7 @@ TEST_F(FramePipelineTest, APlainCopyThatDoesNotCompileMeansDirectDrawing)
 TEST_F(FramePipelineTest, APassThatDoesNotCompileFailsTheSetUpAndLeaksNothing)
 {
     qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
-    for (fx::Pass pass : {fx::Pass::Physics, fx::Pass::MaskField, fx::Pass::InertiaLowPass}) {
+    for (fx::Pass pass : {fx::Pass::Physics, fx::Pass::FlowTerms, fx::Pass::MaskField, fx::Pass::InertiaLowPass}) {
         const ffglhost::LiveGlObjects before = ffglhost::LiveGlObjects::Count();
         CopyEffect effect;
         effect.ReplacePassText(pass, "#version 410 core\nvoid main() { broken }\n");

@@ -1,6 +1,6 @@
 // The physics pass driven frame after frame on small float fields, the way
-// the pipeline drives it: one draw writes both outputs from the previous-frame pair, then
-// the pair flips. Each scenario is checked against a CPU model of the pass
+// the pipeline drives it: the flow terms draw, then one draw writes both
+// outputs from the previous-frame pair, then the pair flips. Each scenario is checked against a CPU model of the pass
 // (same bilinear sampling) and against the physics it is meant to show.
 #include "shaders/PhysicsPass.h"
 #include "support/PassHarness.h"
@@ -131,11 +131,14 @@ protected:
             return;
         }
         ASSERT_TRUE(program.Compile(shaders::kPhysicsFS));
+        ASSERT_TRUE(flowProgram.Compile(shaders::kFlowTermsFS));
     }
     void TearDown() override
     {
         program.Release();
+        flowProgram.Release();
         field.Release();
+        flow.Release();
         for (int i = 0; i < 2; ++i) {
             phys[i].Release();
             physV[i].Release();
@@ -154,6 +157,7 @@ protected:
         ASSERT_TRUE(phys[1].Create(w, h, nullptr, format));
         ASSERT_TRUE(physV[1].Create(w, h, nullptr, format));
         ASSERT_TRUE(field.Create(w, h));
+        ASSERT_TRUE(flow.Create(w, h));
         model = state;
     }
 
@@ -163,10 +167,13 @@ protected:
         field.Upload(fieldImage.rgba);
         const int w = fieldImage.width;
         const int h = fieldImage.height;
+        flowProgram.Draw(flow, {{"fieldTex", &field}, {"physVTex", &physV[index]}},
+                         {{"fieldTexel", 1.0f / w, 1.0f / h}});
         // One draw writes the physics field and the spring velocity texture.
         qgtest::PassImagePair outputs;
         EXPECT_TRUE(outputs.Create(phys[index ^ 1], physV[index ^ 1]));
-        program.Draw(outputs.target, {{"fieldTex", &field}, {"physTex", &phys[index]}, {"physVTex", &physV[index]}},
+        program.Draw(outputs.target,
+                     {{"fieldTex", &field}, {"physTex", &phys[index]}, {"physVTex", &physV[index]}, {"flowTex", &flow}},
                      {{"fieldTexel", 1.0f / w, 1.0f / h}, {"dt", u.dt}, {"warm", u.warm}, {"inertia", u.inertia}});
         outputs.Release();
         index ^= 1;
@@ -187,7 +194,9 @@ protected:
     }
 
     qgtest::PassProgram program;
+    qgtest::PassProgram flowProgram;
     qgtest::PassImage field;
+    qgtest::PassImage flow;
     qgtest::PassImage phys[2];
     qgtest::PassImage physV[2];
     int index = 0;

@@ -91,7 +91,7 @@ protected:
         EXPECT_TRUE(prev.Create(kSize, kSize, previous.rgba));
         EXPECT_TRUE(hist.Create(kSize, kSize, history.rgba));
         program.Draw(target, {{"curTex", &cur}, {"prevTex", &prev}, {"histTex", &hist}},
-                     {{"texel", 1.0f / kSize, 1.0f / kSize}, {"thr", u.thr}, {"decay", u.decay}, {"warm", u.warm}});
+                     {{"thr", u.thr}, {"decay", u.decay}, {"warm", u.warm}});
         return target.Read();
     }
 

@@ -118,8 +118,10 @@ TEST_F(AnalysisPassPrograms, LinkOnTheDriverAndUseEveryUniformThePipelineSets)
         {"input copy", shaders::kInputCopyFS, {"inputTexture", "maxUV"}},
         {"plain copy", shaders::kPlainCopyFS, {"src"}},
         {"motion", shaders::kMotionFS, {"inputTexture", "prevTex", "maxUV", "fieldTexel", "sens", "decay", "warm"}},
-        {"reveal history", shaders::kRevealHistoryFS, {"curTex", "prevTex", "histTex", "texel", "thr", "decay", "warm"}},
-        {"physics", shaders::kPhysicsFS, {"fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia"}},
+        {"reveal history", shaders::kRevealHistoryFS, {"curTex", "prevTex", "histTex", "thr", "decay", "warm"}},
+        {"flow terms", shaders::kFlowTermsFS, {"fieldTex", "physVTex", "fieldTexel"}},
+        {"physics", shaders::kPhysicsFS,
+         {"fieldTex", "physTex", "physVTex", "flowTex", "fieldTexel", "dt", "warm", "inertia"}},
         {"inertia low-pass", shaders::kInertiaFS, {"physTex", "aspYX"}},
     };
     for (const PassProgramCase& c : cases) {
