@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <new>
 
 namespace ffgl {
 namespace {
@@ -23,11 +24,13 @@ struct ReportBook {
     bool fullNoticeSent = false;
 };
 
-// Never destroyed: instances may fail while the process exits, after static
-// destructors have run.
+// In static storage and never destroyed: instances may fail while the
+// process exits, after static destructors have run, and a library unloaded
+// with nothing left must hold no heap memory.
 ReportBook& Book()
 {
-    static ReportBook* book = new ReportBook();
+    alignas(ReportBook) static unsigned char storage[sizeof(ReportBook)];
+    static ReportBook* const book = new (storage) ReportBook();
     return *book;
 }
 
