@@ -12,7 +12,10 @@ void ReportShaderError(const char* label, const char* stagePrefix, const std::st
     std::fputs(log.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    ffgl::ReportFailure("%s: %s%s", label, stagePrefix, log.c_str());
+    // The stage's words lead, as on standard output; the program's label
+    // follows the driver's log.
+    const bool logEndsLine = !log.empty() && log.back() == '\n';
+    ffgl::ReportFailure("%s%s%s(%s)", stagePrefix, log.c_str(), logEndsLine ? "" : " ", label);
 }
 
 } // namespace ffglqs

@@ -91,7 +91,7 @@ TEST_F(FailureReportTest, EachFailureIsReportedOnceAndSaysWhatFailed)
                                          "#version 410 core\nvoid main() { not glsl }\n"));
              broken.Release();
          },
-         "broken probe: Fragment Shader error: "},
+         "(broken probe)"},
         {"a uniform set that the text does not declare",
          [this] {
              gl::ScopedProgramBinding bound(program_.Name());
