@@ -77,7 +77,7 @@ void main()
 }
 )GLSL";
 
-inline constexpr const char* kDebrisPieceFSMain = R"GLSL(
+inline constexpr const char* kDebrisPieceFSHead = R"GLSL(
 flat in int piece;
 flat in vec4 st0;
 flat in vec4 st1;
@@ -148,7 +148,13 @@ void main()
     if (length(dp0) > v.ext || life <= 0.0) {
         discard;
     }
+)GLSL";
 
+// How one piece looks at this pixel: its shape, tile, light and fade, up to
+// the coverage `m` and colour `c`. Shared with the tests' per-pixel
+// reference render, which runs it in a loop over the pieces; a pixel the
+// piece leaves is skipped by the line between the two halves.
+inline constexpr const char* kDebrisPieceLookA = R"GLSL(
     float age = (1.0 - life) * mLife;
     float ph = S2.y;
     // The last half of life melts into a blur.
@@ -271,7 +277,9 @@ void main()
     } else {
         // Blinks out in about 18 % of the fifteenths of a second.
         if (h21(vec2(fi, floor(ptime * 15.0))) < 0.18) {
-            discard;
+)GLSL";
+
+inline constexpr const char* kDebrisPieceLookB = R"GLSL(
         }
         vec2 lq = dp / sz;
         float box = max(abs(lq.x), abs(lq.y));
@@ -315,6 +323,9 @@ void main()
     }
 
     m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
+)GLSL";
+
+inline constexpr const char* kDebrisPieceFSTail = R"GLSL(
     if (m <= 0.001) {
         discard;
     }
@@ -336,7 +347,9 @@ void main()
 
 inline constexpr const char* kDebrisPieceVSParts[] = {"#version 410 core\n", kDebrisPieceCommon, kDebrisPieceVSMain};
 inline constexpr auto kDebrisPieceVS = JoinTexts<JoinedSize(kDebrisPieceVSParts)>(kDebrisPieceVSParts);
-inline constexpr const char* kDebrisPieceFSParts[] = {"#version 410 core\n", kDebrisPieceCommon, kDebrisPieceFSMain};
+inline constexpr const char* kDebrisPieceFSParts[] = {"#version 410 core\n", kDebrisPieceCommon, kDebrisPieceFSHead,
+                                                      kDebrisPieceLookA,         "            discard;",
+                                                      kDebrisPieceLookB,         kDebrisPieceFSTail};
 inline constexpr auto kDebrisPieceFS = JoinTexts<JoinedSize(kDebrisPieceFSParts)>(kDebrisPieceFSParts);
 
 } // namespace shaders

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shaders/JoinedText.h"
+
 // Body velocity by regularised Lucas-Kanade flow of the soft mask, spread over
 // the body, and a damped spring displacement driven by the body's
 // acceleration. Two draws per frame. The first writes the flow terms of
@@ -39,7 +41,7 @@ void main()
 }
 )GLSL";
 
-inline constexpr const char* kPhysicsFS = R"GLSL(#version 410 core
+inline constexpr const char* kPhysicsWindowFS = R"GLSL(#version 410 core
 in vec2 uv;
 layout(location = 0) out vec4 fragColor;
 layout(location = 1) out vec4 springVelocity;
@@ -97,7 +99,11 @@ void main()
             syt += gy * t * w;
         }
     }
+)GLSL";
 
+// From the window's sums on: the regularised flow solve, the spread over the
+// body and the spring. Shared with the tests' reference of the six-tap window.
+inline constexpr const char* kPhysicsSolveAndSpring = R"GLSL(
     // Tikhonov regularisation keeps the 2x2 system solvable on flat signal.
     float tr = sxx + syy;
     float lambda = 0.02 * tr + 0.001;
@@ -133,5 +139,9 @@ void main()
     fragColor = vec4(vel, d * warm);
 }
 )GLSL";
+
+inline constexpr const char* kPhysicsFSParts[] = {kPhysicsWindowFS, kPhysicsSolveAndSpring};
+inline constexpr auto kPhysicsFSJoined = JoinTexts<JoinedSize(kPhysicsFSParts)>(kPhysicsFSParts);
+inline constexpr const char* kPhysicsFS = kPhysicsFSJoined.text;
 
 }  // namespace shaders

@@ -17,8 +17,9 @@ namespace {
 
 // The physics pass as it was before the flow terms target: every window
 // position samples the tracked signal four times for the slopes, once for
-// the change and once for the previous frame's signal.
-const char* const kSixTapPhysicsFS = R"GLSL(#version 410 core
+// the change and once for the previous frame's signal. From the sums on it is
+// the pass's own text.
+constexpr const char* kSixTapWindowFS = R"GLSL(#version 410 core
 in vec2 uv;
 layout(location = 0) out vec4 fragColor;
 layout(location = 1) out vec4 springVelocity;
@@ -51,33 +52,10 @@ void main()
             sxx += gx * gx * w; sxy += gx * gy * w; syy += gy * gy * w; sxt += gx * t * w; syt += gy * t * w;
         }
     }
-    float tr = sxx + syy;
-    float lambda = 0.02 * tr + 0.001;
-    float det = (sxx + lambda) * (syy + lambda) - sxy * sxy;
-    vec2 vn = -vec2((syy + lambda) * sxt - sxy * syt, (sxx + lambda) * syt - sxy * sxt) / max(det, 1e-6);
-    vn = clamp(vn, -4.0, 4.0);
-    vn *= smoothstep(0.03, 0.09, length(vn));
-    float confidence = smoothstep(20.0, 200.0, tr) * warm;
-    vec2 nbrSum = vec2(0.0);
-    float nbrWeight = 0.0;
-    for (int k = 0; k < 8; ++k) {
-        float theta = 6.2831853 * float(k) / 8.0;
-        vec2 q = uv + vec2(cos(theta), sin(theta)) * e * 2.5;
-        float m = 0.3 + texture(fieldTex, q).g;
-        nbrSum += m * texture(physTex, q).rg;
-        nbrWeight += m;
-    }
-    vec2 nbr = nbrSum / nbrWeight;
-    float inside = smoothstep(0.3, 0.7, F.g);
-    float keep = exp(-h * mix(4.0, 1.5, inside));
-    vec2 vel = mix(mix(nbr, Pp.rg, 0.35) * keep, vn, 0.6 * confidence) * warm;
-    vec2 acc = clamp((vel - Pp.rg) / h, -6.0, 6.0);
-    vec2 sv = Vp.rg + (-kStiffness * Pp.ba - kDamping * Vp.rg - 3.0 * inertia * acc) * h;
-    vec2 d = clamp(Pp.ba + sv * h, -0.08, 0.08);
-    springVelocity = vec4(sv * warm, F.g, F.a);
-    fragColor = vec4(vel, d * warm);
-}
 )GLSL";
+
+constexpr const char* kSixTapPhysicsParts[] = {kSixTapWindowFS, shaders::kPhysicsSolveAndSpring};
+constexpr auto kSixTapPhysicsFS = shaders::JoinTexts<shaders::JoinedSize(kSixTapPhysicsParts)>(kSixTapPhysicsParts);
 
 constexpr int kW = 60;
 constexpr int kH = 34;
@@ -164,7 +142,7 @@ float MaxDifference(const std::vector<float>& a, const std::vector<float>& b, in
 
 TEST_F(PhysicsFlowTerms, TheWindowOverTheFlowTermsGivesTheSixTapResultWithinRounding)
 {
-    ASSERT_TRUE(sixTap.Compile(kSixTapPhysicsFS));
+    ASSERT_TRUE(sixTap.Compile(kSixTapPhysicsFS.text));
     ASSERT_TRUE(flowTerms.Compile(shaders::kFlowTermsFS));
     ASSERT_TRUE(physics.Compile(shaders::kPhysicsFS));
     ASSERT_TRUE(field.Create(kW, kH, nullptr, GL_RGBA16F));

@@ -128,7 +128,7 @@ void DebrisHarness::Step(const DebrisStep& step)
 
 std::vector<float> DebrisHarness::PerPixelOutput(const DebrisStep& step)
 {
-    if ((perPixelProgram_.Name() == 0 && !perPixelProgram_.Compile(shaders::kPassVS, "", kDebrisPerPixelRenderFS)) ||
+    if ((perPixelProgram_.Name() == 0 && !perPixelProgram_.Compile(shaders::kPassVS, "", kDebrisPerPixelRenderFS.text)) ||
         (perPixel_.texture == 0 && !perPixel_.Create(host_.width, host_.height))) {
         return {};
     }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "shaders/DebrisPiecePass.h"
+#include "shaders/JoinedText.h"
+
 // The debris render as one full-screen program that loops over all 96 pieces
 // for every output pixel: the look the instanced pieces and their composite
 // must keep. Test-only; drawn with the pass vertex shader over the same
 // state, atlas and capture as the layer's own passes.
 namespace qgtest {
 
-inline constexpr const char* kDebrisPerPixelRenderFS = R"GLSL(#version 410 core
+inline constexpr const char* kDebrisPerPixelRenderFSHead = R"GLSL(#version 410 core
 in vec2 uv;
 out vec4 fragColor;
 
@@ -98,173 +101,9 @@ void main()
         if (length(dp0) > ext || life <= 0.0) {
             continue;
         }
+)GLSL";
 
-        float age = (1.0 - life) * mLife;
-        float ph = S2.y;
-        // The last half of life melts into a blur.
-        float endB = 1.0 - smoothstep(0.0, 0.5, life);
-        float sz = max(sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB), 1e-5);
-
-        vec2 dp = dp0 - vec2(mFlutA / max(mFlutW, 1e-3) * sin(mFlutW * age + ph), 0.0) * persp;
-
-        // One frame of shutter: drawn 1 + blurLen times longer along the path.
-        float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
-        if (spd > 1e-4 && mShape != 3 && mShape != 6) {
-            vec2 e = vP / spd;
-            dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
-        }
-        if (mQuant > 0.5) {
-            float q = max(sz, 0.004);
-            dp = P - (floor(cp / q) + 0.5) * q;
-        }
-
-        float ang = S1.z;
-        float tilt = S3.z;
-        if (mFlutW > 0.0) {
-            ang += 0.7 * sin(mFlutW * age + ph * 1.3);
-            tilt += 0.9 * sin(mFlutW * 0.7 * age + ph);
-        }
-        float ct = cos(tilt);
-        // Foreshortened when edge-on; leaves glide mostly face-on.
-        float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
-        float ca = cos(ang);
-        float sa = sin(ang);
-        vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
-        vec2 lf = vec2(l.x / fore, l.y);
-
-        float st = sin(tilt);
-        vec3 n = normalize(vec3(ca * st, sa * st, ct));
-        float dif = abs(dot(n, Lk));
-        float backside = ct < 0.0 ? 0.62 : 1.0;
-        vec4 envS = texture(fxTex, uv + vec2(0.05 / aspect, 0.0)) + texture(fxTex, uv - vec2(0.05 / aspect, 0.0)) +
-                    texture(fxTex, uv + vec2(0.0, 0.05)) + texture(fxTex, uv - vec2(0.0, 0.05));
-        vec3 env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
-
-        vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
-        float m = 0.0;
-        vec4 c = vec4(0.0);
-        float emissive = 0.0;
-        float thick = 0.0;
-        bool shiny = false;
-
-        if (mShape == 0) {
-            float th = satan(lf.y, lf.x);
-            float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
-            float r = length(lf);
-            m = 1.0 - smoothstep(rr - 0.06, rr, r);
-            thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
-            c = tileAt(i, tuv);
-        } else if (mShape == 1) {
-            float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
-            float th = satan(lf.y, lf.x) + ph;
-            float rp = cos(3.14159 / nn) / cos(mod(th, 6.28318 / nn) - 3.14159 / nn);
-            float r = length(lf);
-            m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
-            thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
-            c = tileAt(i, tuv);
-            // The cut edge catches light.
-            c.rgb += 0.3 * thick * c.a;
-            shiny = true;
-        } else if (mShape == 2) {
-            float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
-            m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
-            thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
-            c = tileAt(i, tuv);
-            c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
-            c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;
-        } else if (mShape == 3) {
-            vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
-            vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-            q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
-            m = 1.0 - smoothstep(0.85, 1.0, length(q));
-            vec3 body = unpm(tileAt(i, vec2(0.5)), vec3(0.6));
-            vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
-            float fr = pow(max(1.0 - nd.z, 0.0), 3.0);
-            // A clear body with a bright rim that reflects the room.
-            vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
-            col += vec3(1.0) * pow(max(dot(reflect(-Lk, nd), vec3(0.0, 0.0, 1.0)), 0.0), 50.0) * 1.6;
-            c = vec4(col, 0.85 + 0.15 * fr);
-            n = nd;
-            dif = 1.0;
-            backside = 1.0;
-        } else if (mShape == 4) {
-            float rot = age * (0.6 + 0.4 * fract(ph));
-            vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
-            vec2 o2 = vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)) * 0.4;
-            vec2 d1 = l - o1;
-            vec2 d2 = l - o2;
-            m = (exp(-dot(l, l) * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
-            c = vec4(unpm(tileAt(i, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
-            emissive = mAdditive;
-        } else if (mShape == 5) {
-            float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
-            m = (exp(-dot(l, l) * 14.0) +
-                 (exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5)) * 0.5) *
-                mix(1.0, tw, mTwinkle);
-            c = vec4(mix(unpm(tileAt(i, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
-            emissive = 1.0;
-        } else if (mShape == 6) {
-            vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
-            vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-            float len = 1.0 + mStretch * spd * 14.0 + blurLen;
-            float along = clamp(q.x / len, -1.0, 0.3);
-            // A head with a tail behind it.
-            m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
-            m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
-            float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
-            vec3 hot = mix(unpm(tileAt(i, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
-            c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
-            emissive = 1.0;
-        } else if (mShape == 7) {
-            m = 1.0 - smoothstep(0.7, 1.0, length(l));
-            c = vec4(unpm(tileAt(i, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(fi, 3.0))), 1.0);
-        } else {
-            // Blinks out in about 18 % of the fifteenths of a second.
-            if (h21(vec2(fi, floor(ptime * 15.0))) < 0.18) {
-                continue;
-            }
-            vec2 lq = dp / sz;
-            float box = max(abs(lq.x), abs(lq.y));
-            m = box <= 0.7 ? 1.0 : 0.0;
-            thick = box >= 0.55 ? 0.4 : 0.0;
-            c = tileAt(i, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
-            shiny = true;
-        }
-
-        // Lit like an object in the room.
-        if (!(emissive >= 0.5 || mShape == 3)) {
-            vec3 alb = unpm(c, vec3(0.5));
-            float nearFloor = exp(-max(S0.y - 0.03, 0.0) * 10.0);
-            vec3 floorBounce = unpm(texture(fxTex, vec2(uv.x, 0.04)), env) * 0.25 * nearFloor;
-            vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
-            // The side face is in shade.
-            col = mix(col, col * 0.55, thick);
-            if (shiny) {
-                col += vec3(1.0) * pow(max(dot(reflect(-Lk, n), vec3(0.0, 0.0, 1.0)), 0.0), 40.0) * 0.8;
-            }
-            c = vec4(min(col, vec3(1.0)) * c.a, c.a);
-        }
-
-        c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
-
-        if (mShape == 4) {
-            // The same mass over a bigger area.
-            float grow = 1.0 + mExpand * (1.0 - life);
-            m /= grow * grow;
-        } else if (mShape == 5) {
-            m += 0.18 / (1.0 + dot(l, l) * 10.0);
-        }
-
-        float blob = exp(-dot(lf, lf) * 1.6) * 0.85;
-        m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
-
-        float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
-        m *= 1.0 - dof * 0.35;
-        if (z > 0.0) {
-            c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);
-        }
-
-        m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
+inline constexpr const char* kDebrisPerPixelRenderFSTail = R"GLSL(
         // A piece covers a pixel at most wholly; the Light's core, cross and
         // halo add up past 1.
         m = min(m, 1.0);
@@ -304,5 +143,12 @@ void main()
     fragColor = vec4(clamp(o.rgb, vec3(0.0), vec3(a)), a);
 }
 )GLSL";
+
+// The piece's look is the layer's own text, run here inside the loop.
+inline constexpr const char* kDebrisPerPixelRenderFSParts[] = {
+    kDebrisPerPixelRenderFSHead, shaders::kDebrisPieceLookA, "                continue;", shaders::kDebrisPieceLookB,
+    kDebrisPerPixelRenderFSTail};
+inline constexpr auto kDebrisPerPixelRenderFS =
+    shaders::JoinTexts<shaders::JoinedSize(kDebrisPerPixelRenderFSParts)>(kDebrisPerPixelRenderFSParts);
 
 } // namespace qgtest
