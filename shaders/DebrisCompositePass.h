@@ -1,12 +1,14 @@
 #pragma once
 
+#include "shaders/JoinedText.h"
+
 // The frame's last draw on a debris frame: the captured picture (scaled by
 // its own filtering) with the piece layers around it, bottom to top: floor
 // shadow, light behind, pieces behind, the picture, light in front, pieces
 // in front. Always a valid premultiplied colour.
 namespace shaders {
 
-inline constexpr const char* kDebrisCompositeFS = R"GLSL(#version 410 core
+inline constexpr const char* kDebrisCompositeFSHead = R"GLSL(#version 410 core
 in vec2 uv;
 out vec4 fragColor;
 
@@ -27,7 +29,12 @@ void main()
     vec4 front = texelFetch(frontTex, px, 0);
     vec3 glowF = texelFetch(frontGlowTex, px, 0).rgb;
     float floorShadow = px.y < textureSize(shadowTex, 0).y ? texelFetch(shadowTex, px, 0).r : 0.0;
+)GLSL";
 
+// The layers stacked around the picture `f`, from `back`, `glowB`,
+// `floorShadow`, `front` and `glowF`, to the end of main. Shared with the
+// tests' per-pixel reference render.
+inline constexpr const char* kDebrisLayerStack = R"GLSL(
     vec4 gB = vec4(glowB, clamp(max(max(glowB.r, glowB.g), glowB.b), 0.0, 1.0));
     vec4 behind = back + gB * (1.0 - back.a);
     behind = behind + vec4(0.0, 0.0, 0.0, floorShadow) * (1.0 - behind.a);
@@ -42,5 +49,9 @@ void main()
     fragColor = vec4(clamp(o.rgb, vec3(0.0), vec3(a)), a);
 }
 )GLSL";
+
+inline constexpr const char* kDebrisCompositeFSParts[] = {kDebrisCompositeFSHead, kDebrisLayerStack};
+inline constexpr auto kDebrisCompositeFSJoined = JoinTexts<JoinedSize(kDebrisCompositeFSParts)>(kDebrisCompositeFSParts);
+inline constexpr const char* kDebrisCompositeFS = kDebrisCompositeFSJoined.text;
 
 } // namespace shaders

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shaders/DebrisCompositePass.h"
 #include "shaders/DebrisPiecePass.h"
 #include "shaders/JoinedText.h"
 
@@ -128,26 +129,13 @@ inline constexpr const char* kDebrisPerPixelRenderFSTail = R"GLSL(
             back = c + back * (1.0 - c.a);
         }
     }
-
-    vec4 gB = vec4(glowB, clamp(max(max(glowB.r, glowB.g), glowB.b), 0.0, 1.0));
-    vec4 behind = back + gB * (1.0 - back.a);
-    behind = behind + vec4(0.0, 0.0, 0.0, floorShadow) * (1.0 - behind.a);
-    vec4 res = f + behind * (1.0 - f.a);
-    vec4 gF = vec4(glowF, clamp(max(max(glowF.r, glowF.g), glowF.b), 0.0, 1.0));
-    vec4 infront = front + gF * (1.0 - front.a);
-    vec4 o = infront + res * (1.0 - infront.a);
-
-    // Always a valid premultiplied colour, whatever a piece produced.
-    o = mix(o, vec4(0.0), isnan(o));
-    float a = clamp(o.a, 0.0, 1.0);
-    fragColor = vec4(clamp(o.rgb, vec3(0.0), vec3(a)), a);
-}
 )GLSL";
 
-// The piece's look is the layer's own text, run here inside the loop.
+// The piece's look is the layer's own text, run here inside the loop, and the
+// layers are stacked as the composite pass stacks them.
 inline constexpr const char* kDebrisPerPixelRenderFSParts[] = {
     kDebrisPerPixelRenderFSHead, shaders::kDebrisPieceLookA, "                continue;", shaders::kDebrisPieceLookB,
-    kDebrisPerPixelRenderFSTail};
+    kDebrisPerPixelRenderFSTail, shaders::kDebrisLayerStack};
 inline constexpr auto kDebrisPerPixelRenderFS =
     shaders::JoinTexts<shaders::JoinedSize(kDebrisPerPixelRenderFSParts)>(kDebrisPerPixelRenderFSParts);
 
