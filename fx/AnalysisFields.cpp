@@ -20,6 +20,13 @@ bool Recreate(gl::RenderTarget& target, Size2 size, GLenum format)
     return target.Create(size.width, size.height, format);
 }
 
+// The mask field pass's own test for the whole-frame mask, int(mode + 0.5)
+// == 2, on the same float; NaN is not it.
+bool WholeFrameMask(float maskMode)
+{
+    return maskMode + 0.5f >= 2.0f && maskMode + 0.5f < 3.0f;
+}
+
 bool RecreateCleared(gl::RenderTarget& target, Size2 size)
 {
     if (!Recreate(target, size, GL_RGBA16F)) {
@@ -239,16 +246,28 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
                  p.SetFloat("maskMode", frame.maskMode);
                  p.SetFloat("lumaKey", frame.lumaKey);
              });
-    gl::DrawPass(blurScratch_, frame.host, programs[Pass::FieldBlur], quad, {{0, maskTarget_.colourTexture, "src"}},
-             [&](ffglqs::ShaderProgram& p) {
-                 p.SetVec2("dir", 1.0f / fieldW, 0.0f);
-                 p.SetFloat("passIndex", 0.0f);
-             });
-    gl::DrawPass(maskTarget_, frame.host, programs[Pass::FieldBlur], quad, {{0, blurScratch_.colourTexture, "src"}},
-             [&](ffglqs::ShaderProgram& p) {
-                 p.SetVec2("dir", 0.0f, 1.0f / fieldH);
-                 p.SetFloat("passIndex", 1.0f);
-             });
+    // The whole-frame mask is 1 everywhere and blurs to 1: its pass writes
+    // the blurs itself. The two runs are still drawn, as plain copies, since
+    // each run hands r and a on through the texture filter, whose weight
+    // precision moves them a little; the copies keep those values to the bit
+    // at 2 fetches a texel instead of 50.
+    const bool copyOnly = WholeFrameMask(frame.maskMode) && programs.CompileOnce(Pass::PlainCopy);
+    ffglqs::ShaderProgram& run = programs[copyOnly ? Pass::PlainCopy : Pass::FieldBlur];
+    gl::DrawPass(blurScratch_, frame.host, run, quad, {{0, maskTarget_.colourTexture, "src"}},
+                 [&](ffglqs::ShaderProgram& p) {
+                     if (!copyOnly) {
+                         p.SetVec2("dir", 1.0f / fieldW, 0.0f);
+                         p.SetFloat("passIndex", 0.0f);
+                     }
+                 });
+    gl::DrawPass(maskTarget_, frame.host, run, quad, {{0, blurScratch_.colourTexture, "src"}},
+                 [&](ffglqs::ShaderProgram& p) {
+                     if (!copyOnly) {
+                         p.SetVec2("dir", 0.0f, 1.0f / fieldH);
+                         p.SetFloat("passIndex", 1.0f);
+                     }
+                 });
+    report_.maskBlursRan = !copyOnly;
 
     const float edgeSmooth = ParamValue(params, kEdgeSmoothParam);
     const float maskAmin = edgeSmooth > 0.001f ? 1.0f - Retention(EdgeRetention(edgeSmooth), frameStep_) : 1.0f;

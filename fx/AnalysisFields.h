@@ -55,6 +55,9 @@ struct FieldsReport {
     bool inputSmoothingRan = false;
     bool revealRan = false;
     bool inertiaLowPassRan = false;
+    // False for the whole-frame mask, whose blurs are constant: plain copies
+    // stand in for the blur runs.
+    bool maskBlursRan = false;
     float inputSmoothingWarm = -1.0f;
     float revealWarm = -1.0f;
     float maskSmoothingWarm = -1.0f;

@@ -3,6 +3,9 @@
 // Builds one mask field texel from a 2x2 sampling of the input at a quarter
 // texel from its centre: r = mask share, a = premultiplied luma. The per-tap
 // rule matches the prelude's maskAt so field and full-resolution mask agree.
+// The whole-frame mask (mode 2) is 1 everywhere and blurs to 1 exactly, so
+// this pass writes its two blurs (g, b) as well and plain copies stand in for
+// the blur runs; in the other modes g and b are left to the blur.
 namespace shaders {
 
 inline constexpr const char* kMaskFieldFS = R"GLSL(#version 410 core
@@ -39,7 +42,8 @@ void main()
         m += tapMask;
         l += y * c.a;
     }
-    fragColor = vec4(m * 0.25, 0.0, 0.0, l * 0.25);
+    float wholeFrame = mode == 2 ? 1.0 : 0.0;
+    fragColor = vec4(m * 0.25, wholeFrame, wholeFrame, l * 0.25);
 }
 )GLSL";
 

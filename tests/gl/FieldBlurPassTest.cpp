@@ -2,6 +2,8 @@
 // Gaussian weights and clamp-to-edge borders. Every tap lands on a texel
 // centre, so the expected numbers need no filtering model.
 #include "shaders/FieldBlurPass.h"
+#include "shaders/MaskFieldPass.h"
+#include "shaders/PlainCopyPass.h"
 #include "support/PassHarness.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,62 @@ TEST_F(FieldBlurPass, BothRunsTogetherBlurASquareSeparably)
             }
         }
     }
+}
+
+TEST_F(FieldBlurPass, AWholeFrameMaskFieldWithTwoPlainCopiesIsWhatTheBlurRunsMake)
+{
+    // For the whole-frame mask the pipeline draws two plain copies instead of
+    // the blur runs: in the pipeline's half-float targets, with a luma that
+    // varies everywhere, they must give what the runs gave, bit for bit.
+    const int fieldW = 37;
+    const int fieldH = 21;
+    qgtest::CpuImage picture(fieldW * 2 + 3, fieldH * 2 + 1, 0.0f, 0.0f, 0.0f, 0.0f);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            float* p = picture.At(x, y);
+            p[3] = static_cast<float>((x * 7 + y * 13) % 17) / 16.0f;
+            p[0] = p[3] * static_cast<float>(x) / static_cast<float>(picture.width);
+            p[1] = p[3] * static_cast<float>(y) / static_cast<float>(picture.height);
+            p[2] = p[3] * 0.5f;
+        }
+    }
+    qgtest::PassProgram maskField, copy;
+    qgtest::PassImage input, copied, copyScratch;
+    ASSERT_TRUE(maskField.Compile(shaders::kMaskFieldFS));
+    ASSERT_TRUE(copy.Compile(shaders::kPlainCopyFS));
+    ASSERT_TRUE(input.Create(picture.width, picture.height, picture.rgba, GL_RGBA8));
+    for (qgtest::PassImage* field : {&source, &scratch, &target, &copied, &copyScratch})
+        ASSERT_TRUE(field->Create(fieldW, fieldH, nullptr, GL_RGBA16F));
+    // Modes 2 and 1.6 are the whole frame; in mode 1 the blurs are not constant.
+    for (float mode : {2.0f, 1.6f, 1.0f}) {
+        SCOPED_TRACE(mode);
+        maskField.Draw(source, {{"inputTexture", &input}},
+                       {{"maxUV", 1.0f, 1.0f},
+                        {"fieldTexel", 1.0f / fieldW, 1.0f / fieldH},
+                        {"maskMode", mode},
+                        {"lumaKey", 0.5f}});
+        program.Draw(scratch, {{"src", &source}}, {{"dir", 1.0f / fieldW, 0.0f}, {"passIndex", 0.0f}});
+        program.Draw(target, {{"src", &scratch}}, {{"dir", 0.0f, 1.0f / fieldH}, {"passIndex", 1.0f}});
+        copy.Draw(copyScratch, {{"src", &source}}, {});
+        copy.Draw(copied, {{"src", &copyScratch}}, {});
+        const std::vector<float> blurred = target.Read();
+        const std::vector<float> copies = copied.Read();
+        ASSERT_EQ(blurred.size(), copies.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < blurred.size(); ++i)
+            differing += blurred[i] != copies[i] ? 1 : 0;
+        if (mode > 1.5f) {
+            EXPECT_EQ(differing, 0u);
+            EXPECT_EQ(copies[1], 1.0f);
+            EXPECT_EQ(copies[2], 1.0f);
+        } else {
+            EXPECT_GT(differing, 0u) << "a keyed mask must be blurred";
+        }
+    }
+    for (qgtest::PassProgram* p : {&maskField, &copy})
+        p->Release();
+    for (qgtest::PassImage* image : {&input, &copied, &copyScratch})
+        image->Release();
 }
 
 }  // namespace

@@ -84,8 +84,10 @@ TEST_F(MaskFieldPass, UniformInputsGiveTheMaskAndLumaOfOnePixel)
         std::vector<float> out = Run(qgtest::CpuImage(kInputW, kInputH, c.r, c.g, c.b, c.a), c.maskMode, c.lumaKey);
         for (int i = 0; i < kFieldW * kFieldH; ++i) {
             ASSERT_NEAR(out[i * 4 + 0], c.mask, kTolerance) << "mask of field texel " << i;
-            ASSERT_EQ(out[i * 4 + 1], 0.0f);
-            ASSERT_EQ(out[i * 4 + 2], 0.0f);
+            // The whole-frame mask comes with its blurs; the others get theirs from the blur runs.
+            const float blurs = c.maskMode + 0.5f >= 2.0f ? 1.0f : 0.0f;
+            ASSERT_EQ(out[i * 4 + 1], blurs);
+            ASSERT_EQ(out[i * 4 + 2], blurs);
             ASSERT_NEAR(out[i * 4 + 3], c.luma, kTolerance) << "premultiplied luma of field texel " << i;
         }
     }
