@@ -103,6 +103,27 @@ TEST_F(FramePipelineTest, FieldSizeFollowsThePluginViewportAndMaxUVTheHardwareSi
     EXPECT_EQ(effect.LastFrame().maxV, 0.52734375f);
 }
 
+// The whole-frame mask is constant, so its blur runs are plain copies; a
+// person mask, by alpha or by key, is blurred. The choice follows the mask
+// field pass's own rounding of the mode.
+TEST_F(FramePipelineTest, OnlyAMaskThatCanVaryIsBlurred)
+{
+    qgtest::DirectFrame& frame = Frame(48, 27, ffglhost::MakeSolidImage(48, 27, kGrey));
+    Kalo_Glimmet& effect = Make<Kalo_Glimmet>(frame);
+    const struct {
+        float scope, maskSource;
+        bool blurred;
+    } cases[] = {{0.0f, 0.0f, false}, {1.0f, 0.0f, true}, {1.0f, 1.0f, true}, {0.0f, 1.0f, false},
+                 {1.0f, 1.6f, false}, {1.0f, 1.4f, true},  {1.0f, std::nanf(""), true}};
+    for (const auto& c : cases) {
+        SetParam(effect, "Scope", c.scope);
+        SetParam(effect, "Mask_Source", c.maskSource);
+        ASSERT_EQ(frame.Draw(effect), ffgl::kSuccess);
+        EXPECT_EQ(effect.Fields().Report().maskBlursRan, c.blurred)
+            << "Scope " << c.scope << ", Mask_Source " << c.maskSource;
+    }
+}
+
 // The field passes, the stab passes and teardown: each restart gives the
 // temporal passes `warm` = 0, 0, then 1.
 TEST_F(FramePipelineTest, WarmUpsRestartAfterEveryAllocation)
