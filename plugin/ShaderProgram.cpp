@@ -119,6 +119,7 @@ bool ShaderProgram::BeginCompile(const std::string& vertex, const std::string& g
         return false;
     }
     pendingKey_ = std::move(key);
+    pendingContext_ = platform::CurrentGlContextKey();
     return true;
 }
 
@@ -252,6 +253,11 @@ void ShaderProgram::Release()
         // The name belonged to the entry; the cache decided whether to delete it.
         program_ = 0;
     }
+    if (!pendingKey_.empty() && pendingContext_ != platform::CurrentGlContextKey()) {
+        // Begun in a context that is gone or not current: deleting these
+        // names here would delete nothing, or another context's objects.
+        vertexShader_ = geometryShader_ = fragmentShader_ = program_ = 0;
+    }
     DeleteStages();
     if (program_ != 0) {
         glDeleteProgram(program_);
@@ -259,6 +265,7 @@ void ShaderProgram::Release()
     }
     locations_.clear();
     pendingKey_.clear();
+    pendingContext_ = nullptr;
     checkedTexts_.clear();
     failed_ = false;
 }

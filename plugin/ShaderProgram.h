@@ -80,6 +80,8 @@ private:
     ProgramCacheEntry* cacheEntry_ = nullptr;
     // The cache key of a compile begun and not yet finished; empty otherwise.
     std::string pendingKey_;
+    // The context that compile was begun in: its names mean nothing in another.
+    void* pendingContext_ = nullptr;
     // The program's texts, kept only while names are checked.
     std::string checkedTexts_;
     const char* label_ = "shader program";

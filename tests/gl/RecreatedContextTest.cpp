@@ -167,6 +167,12 @@ TEST_F(RecreatedContextTest, AnInstanceInTheNextContextBuildsItsOwnProgramsAndDr
     ASSERT_TRUE(halfScale(left));
     ffglhost::RgbaImage expected;
     ASSERT_TRUE(draw(left, firstPicture, &expected));
+    // A switch begins the compile of a program variant, which is still in
+    // flight when the context goes: its names must not be deleted elsewhere.
+    ASSERT_TRUE(host.SetParameter(left, static_cast<FFUInt32>(host.FindParameter("Studio_3D")), 1.0f).Succeeded());
+    glBindFramebuffer(GL_FRAMEBUFFER, firstPicture.target.framebuffer);
+    ASSERT_TRUE(host.Process(left, &firstPicture.input.record, firstPicture.target.framebuffer).Succeeded());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // The host lets its context go with the instance still alive.
     first.reset();
 
