@@ -44,6 +44,11 @@ const std::vector<Setting> kDebrisOn = {{"Material", 9.0f}, {"Debris", 1.0f}, {"
 const std::vector<Setting> kDebrisOff = {{"Scope", 1.0f}};
 constexpr int kDebrisWarmUpFrames = 30;
 
+// Untimed frames before a row is timed: settings other than the defaults are
+// drawn by the full program until their program variant, compiled in the
+// background, is ready, and the steady frame is what is measured.
+constexpr int kSettledWarmUpFrames = 5;
+
 // The host blitting its input into its framebuffer: the floor any effect
 // is measured against.
 double CopyFrameMs(Size size, int frames, const ffglhost::InputTexture& input, const ffglhost::HostFramebuffer& target)
@@ -290,7 +295,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qg-bench: the bare dot shader does not compile\n");
         return 1;
     }
-    std::printf("ms per frame, %d frames per row after one untimed frame (%s)\n", frames, path.c_str());
+    std::printf("ms per frame, %d frames per row after %d untimed frames (%s)\n", frames, kSettledWarmUpFrames,
+                path.c_str());
     std::printf("%-11s %10s %14s %10s %10s %10s | %14s %14s %10s\n", "size", "defaults", "all features", "debris",
                 "bare dot", "host copy", "defaults/dot", "all/dot", "debris/dot");
     const bool only1080 = argc > 3 && std::string(argv[3]) == "1080";
@@ -303,8 +309,8 @@ int main(int argc, char** argv)
         const ffglhost::InputTexture& input = pictures.input;
         const ffglhost::InputTexture& moved = pictures.moved;
         const ffglhost::HostFramebuffer& target = pictures.target;
-        const double defaults = PluginFrameMs(host, size, {}, frames, input, target);
-        const double all = PluginFrameMs(host, size, kAllFeatures, frames, input, target);
+        const double defaults = PluginFrameMs(host, size, {}, frames, input, target, nullptr, kSettledWarmUpFrames);
+        const double all = PluginFrameMs(host, size, kAllFeatures, frames, input, target, nullptr, kSettledWarmUpFrames);
         const double debris =
             PluginFrameMs(host, size, kDebrisOn, frames, input, target, &moved, kDebrisWarmUpFrames);
         const double dot = BareDotFrameMs(bareDot, size, frames, input, target);
