@@ -92,7 +92,7 @@ bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
     }
     for (int i = 0; i < 2; ++i) {
         physicsOutput_[i].Release();
-        if (!physicsOutput_[i].Create(physicsPair_.member[i], springPair_.member[i])) {
+        if (!physicsOutput_[i].Create({&physicsPair_.member[i], &springPair_.member[i]})) {
             return false;
         }
     }

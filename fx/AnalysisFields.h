@@ -10,7 +10,7 @@
 #include "fx/PassPrograms.h"
 #include "gl/RenderTarget.h"
 #include "gl/TargetPair.h"
-#include "gl/TwoTargetFramebuffer.h"
+#include "gl/MultiTargetFramebuffer.h"
 #include "plugin/Plugin.h"
 
 #include <cstdint>
@@ -107,7 +107,7 @@ private:
     // physics pass draws into member i of both through physicsOutput_[i].
     gl::TargetPair physicsPair_;
     gl::TargetPair springPair_;
-    gl::TwoTargetFramebuffer physicsOutput_[2];
+    gl::MultiTargetFramebuffer physicsOutput_[2];
     // Float: the flow window sums products of the flow terms, so they keep
     // full precision.
     gl::RenderTarget flowTerms_;
