@@ -99,6 +99,16 @@ bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
     physicsWarm_.Restart();
     lastHostTime_ = -1.0;
 
+    reliefOutput_.Release();
+    if (switches.reliefPack) {
+        const Size2 pack = ReliefPackSize(field);
+        if (!Recreate(relief_.slopes, pack, GL_RGBA32F) || !Recreate(relief_.volume, pack, GL_RGBA32F) ||
+            !Recreate(relief_.shade, pack, GL_RGBA16F) || !Recreate(relief_.rimTaps, pack, GL_RGBA16F) ||
+            !reliefOutput_.Create({&relief_.slopes, &relief_.volume, &relief_.shade, &relief_.rimTaps})) {
+            return false;
+        }
+    }
+
     fieldSize_ = field;
     return true;
 }
@@ -324,7 +334,20 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
                  [&](ffglqs::ShaderProgram& p) { p.SetFloat("aspYX", aspYX); });
         report_.inertiaLowPassRan = true;
     }
+    // Last: it reads this frame's smoothed mask and body velocity.
+    if (frame.reliefPackRead && reliefOutput_.Exists() && programs.CompileOnce(Pass::ReliefField)) {
+        RunReliefField(frame, programs, quad);
+    }
     RestoreViewport(frame);
+}
+
+void AnalysisFields::RunReliefField(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad)
+{
+    gl::DrawPass(reliefOutput_, frame.host, programs[Pass::ReliefField], quad,
+             {{0, maskPair_.Current().colourTexture, "maskField"},
+              {1, physicsPair_.Current().colourTexture, "physField"}},
+             [&](ffglqs::ShaderProgram& p) { p.SetVec2("fieldTexel", frame.texelX, frame.texelY); });
+    report_.reliefFieldRan = true;
 }
 
 void AnalysisFields::Release()
@@ -341,6 +364,8 @@ void AnalysisFields::Release()
     springPair_.Release();
     inertiaTarget_.Release();
     flowTerms_.Release();
+    reliefOutput_.Release();
+    relief_.Release();
     fieldSize_ = Size2{};
     smoothedSize_ = Size2{};
     inputSmoothingActive_ = false;

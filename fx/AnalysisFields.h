@@ -17,11 +17,36 @@
 
 namespace fx {
 
+// The relief field pack: what the relief and the volume lighting read of the
+// mask and physics fields, per field texel with a margin of two texels on
+// every side (the relief field pass writes all four in one draw).
+struct ReliefPack {
+    gl::RenderTarget slopes;  // float
+    gl::RenderTarget volume;  // float
+    gl::RenderTarget shade;
+    gl::RenderTarget rimTaps;
+
+    bool Exists() const { return slopes.Exists() && volume.Exists() && shade.Exists() && rimTaps.Exists(); }
+    void Release()
+    {
+        slopes.Release();
+        volume.Release();
+        shade.Release();
+        rimTaps.Release();
+    }
+};
+
+// Two texels on every side of the field.
+inline Size2 ReliefPackSize(Size2 field) { return Size2{field.width + 4, field.height + 4}; }
+
 // Fixed after SetupEffect.
 struct FieldSwitches {
     bool motionField = false;
     bool motionReveal = false;
     bool genericInertia = false;
+    // The effect program may read the relief field pack (it has the relief
+    // or uses the volume lighting).
+    bool reliefPack = false;
 };
 
 // What the passes need to know about the frame, derived once at its entry.
@@ -47,6 +72,9 @@ struct FieldFrame {
     // memory or the debris layer); without a reader the motion pass is not
     // drawn.
     bool motionRead = true;
+    // The frame's program reads the relief field pack: the relief or the
+    // volume lighting is on.
+    bool reliefPackRead = false;
 };
 
 // The `warm` uniforms and choices of the last frame, for tests and tools.
@@ -55,6 +83,7 @@ struct FieldsReport {
     bool inputSmoothingRan = false;
     bool revealRan = false;
     bool inertiaLowPassRan = false;
+    bool reliefFieldRan = false;
     float inputSmoothingWarm = -1.0f;
     float revealWarm = -1.0f;
     float maskSmoothingWarm = -1.0f;
@@ -84,6 +113,8 @@ public:
     const gl::RenderTarget& PhysicsField() const { return physicsPair_.Current(); }
     const gl::RenderTarget& InertiaField() const { return inertiaTarget_; }
     const gl::RenderTarget& RevealHistory() const { return revealPair_.Current(); }
+    // The relief field pack; its targets exist when the switch asked for it.
+    const ReliefPack& Relief() const { return relief_; }
     float Step() const { return frameStep_; }
     Size2 FieldSize() const { return fieldSize_; }
     Size2 SmoothedInputSize() const { return smoothedSize_; }
@@ -96,6 +127,7 @@ public:
 private:
     bool AllocateSmoothedInput(Size2 size);
     void RunInputSmoothing(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad, float cc);
+    void RunReliefField(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad);
     void RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
                           const ffglqs::ScreenQuad& quad);
 
@@ -112,6 +144,8 @@ private:
     // full precision.
     gl::RenderTarget flowTerms_;
     gl::RenderTarget inertiaTarget_;
+    ReliefPack relief_;
+    gl::MultiTargetFramebuffer reliefOutput_;
     gl::TargetPair smoothedPair_;
     gl::TargetPair revealPair_;
 

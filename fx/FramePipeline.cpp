@@ -63,6 +63,8 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     f.renderSize = RenderSize(f.viewport[2], f.viewport[3], f.renderScale);
     f.largeOutput = IsLargeOutput(switches_.genericInertia, f.renderSize);
     f.motionRead = motionReadByEffect_ || DebrisWanted();
+    const unsigned off = OffFeatures(*this, variantSwitches_);
+    f.reliefPackRead = ReliefPackRead(off);
 
     MarkStage(kStab);
     fields_.RunStab(*this, switches_, f, passes_, Quad());
@@ -95,7 +97,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
 
     MarkStage(kMain);
     const OutputPath path = ChooseOutputPath(f.renderSize, Size2{f.viewport[2], f.viewport[3]}, f.renderScale);
-    DrawEffect(f, path);
+    DrawEffect(f, path, off);
     MarkStage(kBlit);
     if (path == OutputPath::Scaled) {
         BlitScaled(f);
@@ -166,10 +168,9 @@ OutputPath FXBase::ChooseOutputPath(Size2 renderSize, Size2 outputSize, float re
     return OutputPath::Direct;
 }
 
-void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
+void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
 {
     std::optional<gl::FramebufferBindingScope> offscreen;
-    const unsigned off = OffFeatures(*this, variantSwitches_);
     ffglqs::ShaderProgram* variant = useVariants_ ? variants_.ForFrame(off) : nullptr;
     ffglqs::ShaderProgram& program = variant != nullptr ? *variant : EffectProgram();
     report_.variant = variant != nullptr ? off : FrameReport::kFullProgram;
@@ -226,6 +227,14 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
         boundReveal.emplace(program, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
     }
     ScopedSampler boundPhys(program, kPhysFieldSampler, fields_.PhysicsField().colourTexture);
+    std::optional<ScopedSampler> boundRelief[4];
+    if (fields_.Relief().Exists()) {
+        const ReliefPack& pack = fields_.Relief();
+        boundRelief[0].emplace(program, kReliefSlopesSampler, pack.slopes.colourTexture);
+        boundRelief[1].emplace(program, kVolumeSlopesSampler, pack.volume.colourTexture);
+        boundRelief[2].emplace(program, kReliefShadeSampler, pack.shade.colourTexture);
+        boundRelief[3].emplace(program, kReliefRimTapsSampler, pack.rimTaps.colourTexture);
+    }
 
     // Effect memory; unbound first, the pre-pass (4), the state (8), then the
     // echo ring (9..12).
