@@ -103,8 +103,8 @@ bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
     if (switches.reliefPack) {
         const Size2 pack = ReliefPackSize(field);
         if (!Recreate(relief_.slopes, pack, GL_RGBA32F) || !Recreate(relief_.volume, pack, GL_RGBA32F) ||
-            !Recreate(relief_.shade, pack, GL_RGBA16F) || !Recreate(relief_.rimTaps, pack, GL_RGBA16F) ||
-            !reliefOutput_.Create({&relief_.slopes, &relief_.volume, &relief_.shade, &relief_.rimTaps})) {
+            !Recreate(relief_.rimTaps, pack, GL_RGBA16F) ||
+            !reliefOutput_.Create({&relief_.slopes, &relief_.volume, &relief_.rimTaps})) {
             return false;
         }
     }
@@ -334,7 +334,7 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
                  [&](ffglqs::ShaderProgram& p) { p.SetFloat("aspYX", aspYX); });
         report_.inertiaLowPassRan = true;
     }
-    // Last: it reads this frame's smoothed mask and body velocity.
+    // After the mask smoothing: it reads this frame's mask field.
     if (frame.reliefPackRead && reliefOutput_.Exists() && programs.CompileOnce(Pass::ReliefField)) {
         RunReliefField(frame, programs, quad);
     }
@@ -344,8 +344,7 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
 void AnalysisFields::RunReliefField(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad)
 {
     gl::DrawPass(reliefOutput_, frame.host, programs[Pass::ReliefField], quad,
-             {{0, maskPair_.Current().colourTexture, "maskField"},
-              {1, physicsPair_.Current().colourTexture, "physField"}},
+             {{0, maskPair_.Current().colourTexture, "maskField"}},
              [&](ffglqs::ShaderProgram& p) { p.SetVec2("fieldTexel", frame.texelX, frame.texelY); });
     report_.reliefFieldRan = true;
 }

@@ -18,20 +18,18 @@
 namespace fx {
 
 // The relief field pack: what the relief and the volume lighting read of the
-// mask and physics fields, per field texel with a margin of two texels on
-// every side (the relief field pass writes all four in one draw).
+// mask field, per field texel with a margin of two texels on every side (the
+// relief field pass writes all three in one draw).
 struct ReliefPack {
-    gl::RenderTarget slopes;  // float
-    gl::RenderTarget volume;  // float
-    gl::RenderTarget shade;
+    gl::RenderTarget slopes; // float
+    gl::RenderTarget volume; // float
     gl::RenderTarget rimTaps;
 
-    bool Exists() const { return slopes.Exists() && volume.Exists() && shade.Exists() && rimTaps.Exists(); }
+    bool Exists() const { return slopes.Exists() && volume.Exists() && rimTaps.Exists(); }
     void Release()
     {
         slopes.Release();
         volume.Release();
-        shade.Release();
         rimTaps.Release();
     }
 };

@@ -25,8 +25,7 @@ inline constexpr EffectSampler kPhysFieldSampler{5, "physField"};
 // The relief field pack.
 inline constexpr EffectSampler kReliefSlopesSampler{2, "reliefSlopes"};
 inline constexpr EffectSampler kVolumeSlopesSampler{7, "volumeSlopes"};
-inline constexpr EffectSampler kReliefShadeSampler{13, "reliefShade"};
-inline constexpr EffectSampler kReliefRimTapsSampler{14, "reliefRimTaps"};
+inline constexpr EffectSampler kReliefRimTapsSampler{13, "reliefRimTaps"};
 inline constexpr EffectSampler kRevealFieldSampler{6, "revealField"};
 inline constexpr EffectSampler kStateSampler{8, "stateTex"};
 // The echo ring's samplers take the units from here on, one per slot.

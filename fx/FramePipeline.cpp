@@ -227,13 +227,12 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
         boundReveal.emplace(program, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
     }
     ScopedSampler boundPhys(program, kPhysFieldSampler, fields_.PhysicsField().colourTexture);
-    std::optional<ScopedSampler> boundRelief[4];
+    std::optional<ScopedSampler> boundRelief[3];
     if (fields_.Relief().Exists()) {
         const ReliefPack& pack = fields_.Relief();
         boundRelief[0].emplace(program, kReliefSlopesSampler, pack.slopes.colourTexture);
         boundRelief[1].emplace(program, kVolumeSlopesSampler, pack.volume.colourTexture);
-        boundRelief[2].emplace(program, kReliefShadeSampler, pack.shade.colourTexture);
-        boundRelief[3].emplace(program, kReliefRimTapsSampler, pack.rimTaps.colourTexture);
+        boundRelief[2].emplace(program, kReliefRimTapsSampler, pack.rimTaps.colourTexture);
     }
 
     // Effect memory; unbound first, the pre-pass (4), the state (8), then the

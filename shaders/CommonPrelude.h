@@ -26,6 +26,8 @@ vec4 motionAt(vec2 p) { return texture(motionField, clamp(p, 0.0, 1.0)); }
 
 // After the field reads shared with the relief field pass.
 inline constexpr const char* kCommonPreludeBody = R"GLSL(
+uniform sampler2D physField;
+vec2 bodyVel(vec2 p) { return texture(physField, clamp(p, 0.0, 1.0)).rg; }
 vec2 inertiaD(vec2 p) { return texture(physField, clamp(p, 0.0, 1.0)).ba; }
 
 uniform sampler2D stateTex;
@@ -258,11 +260,12 @@ vec2 fieldGrad(vec2 p, int ch) { return _gradOf4(_gradChannel(_gradTaps(p), ch))
 // lighting draws (see the relief field pass).
 uniform sampler2D reliefSlopes;
 uniform sampler2D volumeSlopes;
-uniform sampler2D reliefShade;
 uniform sampler2D reliefRimTaps;
 
 // What the relief and the volume lighting read around a point; each reads
-// only its own members, so the compiler drops the other fetches.
+// only its own members, so the compiler drops the other fetches. The shadow
+// reads and the body velocity stay direct: the shadows' offsets are not whole
+// texels, so packed they would only come close.
 struct _ReliefTaps {
     vec4 c;       // the mask field at the point
     vec4 slopes;  // _domeSlope, _lumaDiff
@@ -278,9 +281,8 @@ _ReliefTaps _reliefPacked(vec2 uv) {
     r.c = field(uv);
     r.slopes = texture(reliefSlopes, q);
     r.volume = texture(volumeSlopes, q);
-    vec4 shade = texture(reliefShade, q);
-    r.shadow = shade.rg;
-    r.vel = shade.ba;
+    r.shadow = _shadowB(uv);
+    r.vel = bodyVel(uv);
     r.rim = vec4(texture(reliefRimTaps, _packUV(uv + vec2(0.5 * fieldTexel.x, 0.0))).rg,
                  texture(reliefRimTaps, _packUV(uv + vec2(0.0, 0.5 * fieldTexel.y))).ba);
     return r;
@@ -326,6 +328,8 @@ vec3 _vol3DLit(vec3 col, _ReliefTaps r, float amt) {
     return mix(col, lit, amt * smoothstep(0.02, 0.25, r.c.r + r.c.g * 0.5));
 }
 
+// Reads the relief field pack, which the framework writes for an effect whose
+// text calls vol3D, on the frames its Volume_3D, where it has one, is on.
 vec3 vol3D(vec3 col, vec2 uv, float amt) {
     if (amt <= 0.001) return col;
     return _vol3DLit(col, _reliefPacked(uv), amt);

@@ -7,13 +7,11 @@
 // mask and physics fields, worked out once per field texel. Everything linear
 // in the field's texels is exact when written at texel centres and read back
 // bilinearly at the same phase, so an output pixel fetches one packed texel
-// where it fetched up to five field taps. Four outputs, one draw:
+// where it fetched four field taps. Three outputs, one draw:
 //   0 relief slopes (float): dome slope, brightness differences;
 //   1 volume slopes (float): the volume lighting's slope, brightness
 //     differences;
-//   2 relief shade: wide blur under the two shadows (close to the direct
-//     reads: the wide blur is smooth), body velocity;
-//   3 rim taps: wide blur one texel after and two before, in x then in y. Read
+//   2 rim taps: wide blur one texel after and two before, in x then in y. Read
 //     half a texel on in x, .rg are the two taps a texel and a half either
 //     side in x; half a texel on in y, .ba those in y.
 namespace shaders {
@@ -22,8 +20,7 @@ inline constexpr const char* kReliefFieldHead = R"GLSL(#version 410 core
 in vec2 uv;
 layout(location = 0) out vec4 reliefSlopesOut;
 layout(location = 1) out vec4 volumeSlopesOut;
-layout(location = 2) out vec4 reliefShadeOut;
-layout(location = 3) out vec4 reliefRimTapsOut;
+layout(location = 2) out vec4 reliefRimTapsOut;
 )GLSL";
 
 inline constexpr const char* kReliefFieldMain = R"GLSL(
@@ -34,7 +31,6 @@ void main()
     _FieldTaps t = _fieldTapsAt(p, true);
     reliefSlopesOut = vec4(_domeSlope(t), _lumaDiff(t));
     volumeSlopesOut = vec4(_volumeSlope(t), _lumaDiff(t));
-    reliefShadeOut = vec4(_shadowB(p), _cellAt(physField, p).rg);
     reliefRimTapsOut = vec4(_cellAt(maskField, p + vec2(e.x, 0.0)).b, _cellAt(maskField, p - vec2(2.0 * e.x, 0.0)).b,
                             _cellAt(maskField, p + vec2(0.0, e.y)).b, _cellAt(maskField, p - vec2(0.0, 2.0 * e.y)).b);
 }

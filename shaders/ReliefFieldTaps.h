@@ -4,15 +4,13 @@
 // both build from them. One text for the common prelude, whose programs read
 // these values from the relief field pack, and for the relief field pass,
 // which writes the pack; the prelude also keeps the direct reads for the
-// public helpers. Declares the mask field, its texel and the physics field.
+// public helpers. Declares the mask field and its texel.
 
 namespace shaders {
 
 inline constexpr const char* kReliefFieldTaps = R"GLSL(
 uniform sampler2D maskField;
 uniform vec2 fieldTexel;
-uniform sampler2D physField;
-
 // The unfiltered texel under p; the index is clamped so p = 1 reads the last
 // texel rather than one past the edge.
 vec4 _cellAt(sampler2D t, vec2 p) {
@@ -22,11 +20,10 @@ vec4 _cellAt(sampler2D t, vec2 p) {
 }
 
 vec4 field(vec2 p) { return texture(maskField, clamp(p, 0.0, 1.0)); }
-vec2 bodyVel(vec2 p) { return texture(physField, clamp(p, 0.0, 1.0)).rg; }
 
 // At a texel centre the filtered read is the texel, but the driver may blend
 // in a trace of the neighbour, which a half-float target can turn into a
-// whole step: the pack reads its texels unfiltered.
+// whole step: the pass reads its texels unfiltered.
 vec4 _fieldAt(vec2 p, bool cell) { return cell ? _cellAt(maskField, p) : field(p); }
 
 // The mask field at a point and its four neighbours two texels away, and the

@@ -400,7 +400,7 @@ protected:
         phys_.image.Create(8, 8, qgtest::CpuImage(8, 8, 0.2f, -0.1f, 0.01f, -0.004f).rgba);
         reveal_.image.Create(8, 8, qgtest::CpuImage(8, 8, 0.3f, 0.0f, 0.0f, 1.0f).rgba);
         target_.image.Create(kW, kH);
-        ASSERT_TRUE(pack_.Make(field_.image, phys_.image));
+        ASSERT_TRUE(pack_.Make(field_.image));
     }
 
     void TearDown() override
@@ -415,7 +415,7 @@ protected:
         const float* v = s.values;
         program_.Draw(target_.image,
                       {{"inputTexture", &input_.image}, {"maskField", &field_.image}, {"physField", &phys_.image},
-                       {"revealField", &reveal_.image}, pack_.Slopes(), pack_.Volume(), pack_.Shade(),
+                       {"revealField", &reveal_.image}, pack_.Slopes(), pack_.Volume(),
                        pack_.RimTaps()},
                       {{"maxUV", 1.0f, 1.0f}, {"fieldTexel", 1.0f / 16, 1.0f / 8}, {"time", 1.25f},
                        {"Motion_Mode", 1.0f}, {"fxInertiaPre", 0.0f}, {kNames[0], v[0]}, {kNames[1], v[1]},

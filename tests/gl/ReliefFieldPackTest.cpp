@@ -1,6 +1,6 @@
-// The relief and the volume lighting read the relief field pack instead of the
-// mask and physics fields: drawn from the pack, they give what the same
-// lighting gives from the fields' own taps, at the edges of the field and
+// The relief and the volume lighting read the relief field pack instead of
+// taps of the mask field: drawn from the pack, they give what the same
+// lighting gives from the field's own taps, at the edges of the field and
 // beyond them too. A small field with a figure that runs off two edges, the
 // shipped pass writes the pack, and probe programs compare the two reads.
 #include "platform/GlLoader.h"
@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(field_.image.Create(kFieldW, kFieldH, field, GL_RGBA16F));
         ASSERT_TRUE(phys_.image.Create(kFieldW, kFieldH, phys, GL_RGBA16F));
         ASSERT_TRUE(input_.image.Create(kOutW, kOutH, picture));
-        ASSERT_TRUE(pack_.Make(field_.image, phys_.image));
+        ASSERT_TRUE(pack_.Make(field_.image));
     }
 
     void TearDown() override
@@ -85,7 +85,7 @@ protected:
                                               qgtest::Assembly::Guarded),
                         kOutW, kOutH,
                         {{"maskField", &field_.image}, {"physField", &phys_.image}, {"inputTexture", &input_.image},
-                         pack_.Slopes(), pack_.Volume(), pack_.Shade(), pack_.RimTaps()},
+                         pack_.Slopes(), pack_.Volume(), pack_.RimTaps()},
                         {{"fieldTexel", 1.0f / kFieldW, 1.0f / kFieldH}, {"time", 0.75f},
                          ProbeUniform::Int("uPacked", packed), ProbeUniform::Int("uWhich", which)});
     }
@@ -125,26 +125,22 @@ std::string Where(int pixel)
 
 TEST_F(ReliefFieldPackTest, PackHoldsOnlyFiniteValues)
 {
-    for (const qgtest::PassImage* image : {&pack_.slopes, &pack_.volume, &pack_.shade, &pack_.rimTaps}) {
+    for (const qgtest::PassImage* image : {&pack_.slopes, &pack_.volume, &pack_.rimTaps}) {
         const std::vector<float> texels = image->Read();
         ASSERT_EQ(texels.size(), static_cast<size_t>((kFieldW + 4) * (kFieldH + 4) * 4));
         EXPECT_TRUE(std::all_of(texels.begin(), texels.end(), [](float v) { return std::isfinite(v); }));
     }
 }
 
-// Each value the lighting reads, packed against direct. The slopes, the body
-// velocity and the rim taps are the same numbers up to float rounding; the
-// shadow reads interpolate the wide blur twice, which on a smooth blur moves
-// them by a little.
+// Each packed value the lighting reads against the field taps it replaces:
+// the same numbers up to float rounding.
 TEST_F(ReliefFieldPackTest, PackedReadsAgreeWithTheFieldTaps)
 {
     const std::string probe = std::string(kWiden) +
         "    _ReliefTaps t = uPacked == 1 ? _reliefPacked(uv) : _reliefDirect(uv);\n"
         "    if (uWhich == 0) return t.slopes;\n"
         "    if (uWhich == 1) return t.volume;\n"
-        "    if (uWhich == 2) return vec4(t.vel, t.c.rb);\n"
-        "    if (uWhich == 3) return t.rim;\n"
-        "    return vec4(t.shadow, 0.0, 0.0);\n"
+        "    return t.rim;\n"
         "}\n";
     struct Case {
         int which;
@@ -154,11 +150,7 @@ TEST_F(ReliefFieldPackTest, PackedReadsAgreeWithTheFieldTaps)
     } const cases[] = {
         {0, 4, 1e-5f, "dome slope and brightness differences"},
         {1, 4, 2e-5f, "volume slope and brightness differences"},
-        {2, 4, 1e-5f, "body velocity and the centre tap"},
-        {3, 4, 1e-5f, "rim taps"},
-        // Largest where a shadow's read point crosses the field's edge: it
-        // clamps there, a kink the packed values interpolate across.
-        {4, 2, 8e-3f, "shadow reads"},
+        {2, 4, 1e-5f, "rim taps"},
     };
     for (const Case& c : cases) {
         const std::vector<float> direct = Draw(probe, 0, c.which);
@@ -172,39 +164,26 @@ TEST_F(ReliefFieldPackTest, PackedReadsAgreeWithTheFieldTaps)
     }
 }
 
-// The lit colours: the relief and the volume lighting from the pack against
-// the same lighting from the fields' taps. Without its shadows the relief
-// reads only exact values; the shadows add their small difference.
+// The lit colours: the relief (tube and shadows included) and the volume
+// lighting from the pack against the same lighting from the field's taps.
 TEST_F(ReliefFieldPackTest, ReliefAndVolumeLightingAgreeWithTheDirectTaps)
 {
     const std::string probe = std::string(kWiden) +
         "    _ReliefTaps t = uPacked == 1 ? _reliefPacked(uv) : _reliefDirect(uv);\n"
         "    vec4 fx = vec4(0.5, 0.3, 0.2, 0.1 + 0.8 * fract(uv.x * 3.0));\n"
-        "    if (uWhich == 0) return _make3DLit(fx, uv, t, 0.9, 0.6, 0.0);\n"
-        "    if (uWhich == 1) return _make3DLit(fx, uv, t, 0.9, 0.6, 0.7);\n"
+        "    if (uWhich == 0) return _make3DLit(fx, uv, t, 0.9, 0.6, 0.7);\n"
         "    return vec4(_vol3DLit(vec3(0.6, 0.4, 0.3), t, 1.0), 1.0);\n"
         "}\n";
-    struct Case {
-        int which;
-        float tolerance;
-        const char* what;
-    } const cases[] = {
-        // Under half of one 8-bit step.
-        {0, 1.5e-3f, "relief without shadows"},
-        {2, 1.5e-3f, "volume lighting"},
-        // Over a transparent effect the shadows' difference shows, within
-        // one 8-bit step.
-        {1, 4e-3f, "relief with shadows"},
-    };
-    for (const Case& c : cases) {
-        const int which = c.which;
-        const char* what = c.what;
+    // Under half of one 8-bit step.
+    constexpr float kTolerance = 1.5e-3f;
+    for (int which : {0, 1}) {
+        const char* what = which == 0 ? "relief" : "volume lighting";
         const std::vector<float> direct = Draw(probe, 0, which);
         const std::vector<float> packed = Draw(probe, 1, which);
         ASSERT_EQ(direct.size(), static_cast<size_t>(kOutW * kOutH * 4)) << what;
         ASSERT_EQ(packed.size(), direct.size()) << what;
         const Difference d = Compare(direct, packed, 4);
-        EXPECT_LE(d.largest, c.tolerance) << what << ", worst at " << Where(d.at);
+        EXPECT_LE(d.largest, kTolerance) << what << ", worst at " << Where(d.at);
         std::printf("%s: largest difference %.3g\n", what, d.largest);
     }
     // The public entry points read the pack.
@@ -213,7 +192,7 @@ TEST_F(ReliefFieldPackTest, ReliefAndVolumeLightingAgreeWithTheDirectTaps)
                  "    return uWhich == 0 ? make3DPM(vec4(0.5, 0.3, 0.2, 0.1 + 0.8 * fract(uv.x * 3.0)), uv, 0.9, 0.6,"
                  " 0.7) : vec4(vol3D(vec3(0.6, 0.4, 0.3), uv, 1.0), 1.0);\n}\n",
              0, 0);
-    const std::vector<float> packed = Draw(probe, 1, 1);
+    const std::vector<float> packed = Draw(probe, 1, 0);
     ASSERT_EQ(viaPrelude.size(), packed.size());
     EXPECT_EQ(viaPrelude, packed) << "make3DPM is the lighting of the packed reads";
 }

@@ -5,21 +5,20 @@
 
 namespace qgtest {
 
-bool ReliefPackImages::Make(const PassImage& maskField, const PassImage& physField)
+bool ReliefPackImages::Make(const PassImage& maskField)
 {
     const fx::Size2 size = fx::ReliefPackSize(fx::Size2{maskField.width, maskField.height});
     // The plugin's formats: the slopes in float, the copies in half float.
     if (!slopes.Create(size.width, size.height, nullptr, GL_RGBA32F) ||
         !volume.Create(size.width, size.height, nullptr, GL_RGBA32F) ||
-        !shade.Create(size.width, size.height, nullptr, GL_RGBA16F) ||
         !rimTaps.Create(size.width, size.height, nullptr, GL_RGBA16F)) {
         return false;
     }
     PassImageSet outputs;
     PassProgram pass;
-    const bool ready = outputs.Create({&slopes, &volume, &shade, &rimTaps}) && pass.Compile(shaders::kReliefFieldFS);
+    const bool ready = outputs.Create({&slopes, &volume, &rimTaps}) && pass.Compile(shaders::kReliefFieldFS);
     if (ready) {
-        pass.Draw(outputs.target, {{"maskField", &maskField}, {"physField", &physField}},
+        pass.Draw(outputs.target, {{"maskField", &maskField}},
                   {{"fieldTexel", 1.0f / static_cast<float>(maskField.width),
                     1.0f / static_cast<float>(maskField.height)}});
     }
@@ -32,7 +31,6 @@ void ReliefPackImages::Release()
 {
     slopes.Release();
     volume.Release();
-    shade.Release();
     rimTaps.Release();
 }
 
