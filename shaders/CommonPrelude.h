@@ -256,6 +256,11 @@ vec2 _gradOf4(vec4 q) {
 // grows inwards.
 vec2 fieldGrad(vec2 p, int ch) { return _gradOf4(_gradChannel(_gradTaps(p), ch)); }
 
+// The wide blur under the relief's drop shadow and under its contact shadow.
+vec2 _shadowB(vec2 uv) {
+    return vec2(field(uv + vec2(-0.02, 0.032)).b, field(uv + vec2(-0.004, 0.006)).b);
+}
+
 // The relief field pack, written each frame the relief or the volume
 // lighting draws (see the relief field pass).
 uniform sampler2D reliefSlopes;

@@ -4,7 +4,7 @@
 #include "shaders/ReliefFieldTaps.h"
 
 // The relief field pack: what the relief and the volume lighting read of the
-// mask and physics fields, worked out once per field texel. Everything linear
+// mask field, worked out once per field texel. Everything linear
 // in the field's texels is exact when written at texel centres and read back
 // bilinearly at the same phase, so an output pixel fetches one packed texel
 // where it fetched four field taps. Three outputs, one draw:

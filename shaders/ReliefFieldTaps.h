@@ -11,6 +11,7 @@ namespace shaders {
 inline constexpr const char* kReliefFieldTaps = R"GLSL(
 uniform sampler2D maskField;
 uniform vec2 fieldTexel;
+
 // The unfiltered texel under p; the index is clamped so p = 1 reads the last
 // texel rather than one past the edge.
 vec4 _cellAt(sampler2D t, vec2 p) {
@@ -56,11 +57,6 @@ vec2 _maskDiff(_FieldTaps t) { return vec2(t.x1.r - t.x0.r, t.y1.r - t.y0.r); }
 
 // The volume lighting's slope but for the brightness term.
 vec2 _volumeSlope(_FieldTaps t) { return _domeSlope(t) * 7.0 + _maskDiff(t) * 1.2; }
-
-// The wide blur under the relief's drop shadow and under its contact shadow.
-vec2 _shadowB(vec2 uv) {
-    return vec2(field(uv + vec2(-0.02, 0.032)).b, field(uv + vec2(-0.004, 0.006)).b);
-}
 
 // The pack holds the field's texels and two more on every side, so that a
 // bilinear read anywhere, within half a texel of the edge and beyond
