@@ -4,6 +4,7 @@
 // warm-ups and the frame step.
 #pragma once
 
+#include "fx/EffectProgramInputs.h"
 #include "fx/FrameSizes.h"
 #include "fx/FrameTiming.h"
 #include "gl/FramebufferBindingScope.h"
@@ -26,6 +27,11 @@ struct ReliefPack {
     gl::RenderTarget rimTaps;
 
     bool Exists() const { return slopes.Exists() && volume.Exists() && rimTaps.Exists(); }
+    ReliefPackTextures Textures() const
+    {
+        return Exists() ? ReliefPackTextures{slopes.colourTexture, volume.colourTexture, rimTaps.colourTexture}
+                        : ReliefPackTextures{};
+    }
     void Release()
     {
         slopes.Release();

@@ -78,6 +78,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     memory.maskField = fields_.MaskField().colourTexture;
     memory.motionField = switches_.motionField ? fields_.MotionField().colourTexture : 0;
     memory.physField = fields_.PhysicsField().colourTexture;
+    memory.relief = fields_.Relief().Textures();
     // The main stage advances the bar count later in this frame.
     memory.beatClock = bars_.bars + BarPhase();
     MarkStage(kHist);
@@ -227,13 +228,7 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
         boundReveal.emplace(program, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
     }
     ScopedSampler boundPhys(program, kPhysFieldSampler, fields_.PhysicsField().colourTexture);
-    std::optional<ScopedSampler> boundRelief[3];
-    if (fields_.Relief().Exists()) {
-        const ReliefPack& pack = fields_.Relief();
-        boundRelief[0].emplace(program, kReliefSlopesSampler, pack.slopes.colourTexture);
-        boundRelief[1].emplace(program, kVolumeSlopesSampler, pack.volume.colourTexture);
-        boundRelief[2].emplace(program, kReliefRimTapsSampler, pack.rimTaps.colourTexture);
-    }
+    ScopedReliefPack boundRelief(program, fields_.Relief().Textures());
 
     // Effect memory; unbound first, the pre-pass (4), the state (8), then the
     // echo ring (9..12).
