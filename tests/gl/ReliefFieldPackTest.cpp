@@ -102,12 +102,10 @@ struct Difference {
     int at = -1;
 };
 
-Difference Compare(const std::vector<float>& direct, const std::vector<float>& packed, int channels)
+Difference Compare(const std::vector<float>& direct, const std::vector<float>& packed)
 {
     Difference d;
     for (size_t i = 0; i < direct.size(); ++i) {
-        if (static_cast<int>(i % 4) >= channels)
-            continue;
         d.range = std::max(d.range, std::fabs(direct[i]));
         const float diff = std::fabs(direct[i] - packed[i]);
         if (!(diff <= d.largest)) {
@@ -144,20 +142,19 @@ TEST_F(ReliefFieldPackTest, PackedReadsAgreeWithTheFieldTaps)
         "}\n";
     struct Case {
         int which;
-        int channels;
         float tolerance;
         const char* what;
     } const cases[] = {
-        {0, 4, 1e-5f, "dome slope and brightness differences"},
-        {1, 4, 2e-5f, "volume slope and brightness differences"},
-        {2, 4, 1e-5f, "rim taps"},
+        {0, 1e-5f, "dome slope and brightness differences"},
+        {1, 2e-5f, "volume slope and brightness differences"},
+        {2, 1e-5f, "rim taps"},
     };
     for (const Case& c : cases) {
         const std::vector<float> direct = Draw(probe, 0, c.which);
         const std::vector<float> packed = Draw(probe, 1, c.which);
         ASSERT_EQ(direct.size(), static_cast<size_t>(kOutW * kOutH * 4)) << c.what;
         ASSERT_EQ(packed.size(), direct.size()) << c.what;
-        const Difference d = Compare(direct, packed, c.channels);
+        const Difference d = Compare(direct, packed);
         EXPECT_GT(d.range, 0.05f) << c.what << ": the figure should give these values something to differ in";
         EXPECT_LE(d.largest, c.tolerance) << c.what << ", worst at " << Where(d.at);
         std::printf("%s: largest difference %.3g of values up to %.3g\n", c.what, d.largest, d.range);
@@ -182,19 +179,21 @@ TEST_F(ReliefFieldPackTest, ReliefAndVolumeLightingAgreeWithTheDirectTaps)
         const std::vector<float> packed = Draw(probe, 1, which);
         ASSERT_EQ(direct.size(), static_cast<size_t>(kOutW * kOutH * 4)) << what;
         ASSERT_EQ(packed.size(), direct.size()) << what;
-        const Difference d = Compare(direct, packed, 4);
+        const Difference d = Compare(direct, packed);
         EXPECT_LE(d.largest, kTolerance) << what << ", worst at " << Where(d.at);
         std::printf("%s: largest difference %.3g\n", what, d.largest);
     }
-    // The public entry points read the pack.
-    const std::vector<float> viaPrelude =
-        Draw(std::string(kWiden) +
-                 "    return uWhich == 0 ? make3DPM(vec4(0.5, 0.3, 0.2, 0.1 + 0.8 * fract(uv.x * 3.0)), uv, 0.9, 0.6,"
-                 " 0.7) : vec4(vol3D(vec3(0.6, 0.4, 0.3), uv, 1.0), 1.0);\n}\n",
-             0, 0);
-    const std::vector<float> packed = Draw(probe, 1, 0);
-    ASSERT_EQ(viaPrelude.size(), packed.size());
-    EXPECT_EQ(viaPrelude, packed) << "make3DPM is the lighting of the packed reads";
+    // The public entry points light from the packed reads.
+    const std::string publicProbe =
+        std::string(kWiden) +
+        "    return uWhich == 0 ? make3DPM(vec4(0.5, 0.3, 0.2, 0.1 + 0.8 * fract(uv.x * 3.0)), uv, 0.9, 0.6, 0.7)"
+        " : vec4(vol3D(vec3(0.6, 0.4, 0.3), uv, 1.0), 1.0);\n}\n";
+    for (int which : {0, 1}) {
+        const std::vector<float> viaPrelude = Draw(publicProbe, 0, which);
+        const std::vector<float> packed = Draw(probe, 1, which);
+        ASSERT_EQ(viaPrelude.size(), packed.size());
+        EXPECT_EQ(viaPrelude, packed) << (which == 0 ? "make3DPM" : "vol3D");
+    }
 }
 
 }  // namespace
