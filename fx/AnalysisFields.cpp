@@ -99,12 +99,22 @@ bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
     }
     for (int i = 0; i < 2; ++i) {
         physicsOutput_[i].Release();
-        if (!physicsOutput_[i].Create(physicsPair_.member[i], springPair_.member[i])) {
+        if (!physicsOutput_[i].Create({&physicsPair_.member[i], &springPair_.member[i]})) {
             return false;
         }
     }
     physicsWarm_.Restart();
     lastHostTime_ = -1.0;
+
+    reliefOutput_.Release();
+    if (switches.reliefPack) {
+        const Size2 pack = ReliefPackSize(field);
+        if (!Recreate(relief_.slopes, pack, GL_RGBA32F) || !Recreate(relief_.volume, pack, GL_RGBA32F) ||
+            !Recreate(relief_.rimTaps, pack, GL_RGBA16F) ||
+            !reliefOutput_.Create({&relief_.slopes, &relief_.volume, &relief_.rimTaps})) {
+            return false;
+        }
+    }
 
     fieldSize_ = field;
     return true;
@@ -343,7 +353,19 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
                  [&](ffglqs::ShaderProgram& p) { p.SetFloat("aspYX", aspYX); });
         report_.inertiaLowPassRan = true;
     }
+    // After the mask smoothing: it reads this frame's mask field.
+    if (frame.reliefPackRead && reliefOutput_.Exists() && programs.CompileOnce(Pass::ReliefField)) {
+        RunReliefField(frame, programs, quad);
+    }
     RestoreViewport(frame);
+}
+
+void AnalysisFields::RunReliefField(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad)
+{
+    gl::DrawPass(reliefOutput_, frame.host, programs[Pass::ReliefField], quad,
+             {{0, maskPair_.Current().colourTexture, "maskField"}},
+             [&](ffglqs::ShaderProgram& p) { p.SetVec2("fieldTexel", frame.texelX, frame.texelY); });
+    report_.reliefFieldRan = true;
 }
 
 void AnalysisFields::Release()
@@ -360,6 +382,8 @@ void AnalysisFields::Release()
     springPair_.Release();
     inertiaTarget_.Release();
     flowTerms_.Release();
+    reliefOutput_.Release();
+    relief_.Release();
     fieldSize_ = Size2{};
     smoothedSize_ = Size2{};
     inputSmoothingActive_ = false;

@@ -4,24 +4,53 @@
 // warm-ups and the frame step.
 #pragma once
 
+#include "fx/EffectProgramInputs.h"
 #include "fx/FrameSizes.h"
 #include "fx/FrameTiming.h"
 #include "gl/FramebufferBindingScope.h"
 #include "fx/PassPrograms.h"
 #include "gl/RenderTarget.h"
 #include "gl/TargetPair.h"
-#include "gl/TwoTargetFramebuffer.h"
+#include "gl/MultiTargetFramebuffer.h"
 #include "plugin/Plugin.h"
 
 #include <cstdint>
 
 namespace fx {
 
+// The relief field pack: what the relief and the volume lighting read of the
+// mask field, per field texel with a margin of two texels on every side (the
+// relief field pass writes all three in one draw).
+struct ReliefPack {
+    gl::RenderTarget slopes; // float
+    gl::RenderTarget volume; // float
+    gl::RenderTarget rimTaps;
+
+    bool Exists() const { return slopes.Exists() && volume.Exists() && rimTaps.Exists(); }
+    ReliefPackTextures Textures() const
+    {
+        return Exists() ? ReliefPackTextures{slopes.colourTexture, volume.colourTexture, rimTaps.colourTexture}
+                        : ReliefPackTextures{};
+    }
+    void Release()
+    {
+        slopes.Release();
+        volume.Release();
+        rimTaps.Release();
+    }
+};
+
+// Two texels on every side of the field.
+inline Size2 ReliefPackSize(Size2 field) { return Size2{field.width + 4, field.height + 4}; }
+
 // Fixed after SetupEffect.
 struct FieldSwitches {
     bool motionField = false;
     bool motionReveal = false;
     bool genericInertia = false;
+    // The effect program may read the relief field pack (it has the relief
+    // or uses the volume lighting).
+    bool reliefPack = false;
 };
 
 // What the passes need to know about the frame, derived once at its entry.
@@ -47,6 +76,9 @@ struct FieldFrame {
     // memory or the debris layer); without a reader the motion pass is not
     // drawn.
     bool motionRead = true;
+    // The frame's program reads the relief field pack: the relief or the
+    // volume lighting is on.
+    bool reliefPackRead = false;
 };
 
 // The `warm` uniforms and choices of the last frame, for tests and tools.
@@ -58,6 +90,7 @@ struct FieldsReport {
     // False for the whole-frame mask, whose blurs are constant: plain copies
     // stand in for the blur runs.
     bool maskBlursRan = false;
+    bool reliefFieldRan = false;
     float inputSmoothingWarm = -1.0f;
     float revealWarm = -1.0f;
     float maskSmoothingWarm = -1.0f;
@@ -87,6 +120,8 @@ public:
     const gl::RenderTarget& PhysicsField() const { return physicsPair_.Current(); }
     const gl::RenderTarget& InertiaField() const { return inertiaTarget_; }
     const gl::RenderTarget& RevealHistory() const { return revealPair_.Current(); }
+    // The relief field pack; its targets exist when the switch asked for it.
+    const ReliefPack& Relief() const { return relief_; }
     float Step() const { return frameStep_; }
     Size2 FieldSize() const { return fieldSize_; }
     Size2 SmoothedInputSize() const { return smoothedSize_; }
@@ -99,6 +134,7 @@ public:
 private:
     bool AllocateSmoothedInput(Size2 size);
     void RunInputSmoothing(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad, float cc);
+    void RunReliefField(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad);
     void RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
                           const ffglqs::ScreenQuad& quad);
 
@@ -110,11 +146,13 @@ private:
     // physics pass draws into member i of both through physicsOutput_[i].
     gl::TargetPair physicsPair_;
     gl::TargetPair springPair_;
-    gl::TwoTargetFramebuffer physicsOutput_[2];
+    gl::MultiTargetFramebuffer physicsOutput_[2];
     // Float: the flow window sums products of the flow terms, so they keep
     // full precision.
     gl::RenderTarget flowTerms_;
     gl::RenderTarget inertiaTarget_;
+    ReliefPack relief_;
+    gl::MultiTargetFramebuffer reliefOutput_;
     gl::TargetPair smoothedPair_;
     gl::TargetPair revealPair_;
 

@@ -8,6 +8,8 @@
 #include "gl/PassDraw.h"
 #include "plugin/ShaderProgram.h"
 
+#include <optional>
+
 namespace fx {
 
 struct EffectSampler {
@@ -22,6 +24,10 @@ inline constexpr EffectSampler kMaskFieldSampler{1, "maskField"};
 inline constexpr EffectSampler kMotionFieldSampler{3, "motionField"};
 inline constexpr EffectSampler kPreSampler{4, "preTex"};
 inline constexpr EffectSampler kPhysFieldSampler{5, "physField"};
+// The relief field pack.
+inline constexpr EffectSampler kReliefSlopesSampler{2, "reliefSlopes"};
+inline constexpr EffectSampler kVolumeSlopesSampler{7, "volumeSlopes"};
+inline constexpr EffectSampler kReliefRimTapsSampler{13, "reliefRimTaps"};
 inline constexpr EffectSampler kRevealFieldSampler{6, "revealField"};
 inline constexpr EffectSampler kStateSampler{8, "stateTex"};
 // The echo ring's samplers take the units from here on, one per slot.
@@ -48,6 +54,30 @@ public:
 
 private:
     gl::ScopedTextureBinding binding_;
+};
+
+// The relief field pack's textures; all 0 for an effect without the pack.
+struct ReliefPackTextures {
+    GLuint slopes = 0;
+    GLuint volume = 0;
+    GLuint rimTaps = 0;
+};
+
+// The relief field pack on its samplers for the scope, when there is one.
+class ScopedReliefPack {
+public:
+    ScopedReliefPack(ffglqs::ShaderProgram& program, const ReliefPackTextures& pack)
+    {
+        if (pack.slopes == 0) {
+            return;
+        }
+        bound_[0].emplace(program, kReliefSlopesSampler, pack.slopes);
+        bound_[1].emplace(program, kVolumeSlopesSampler, pack.volume);
+        bound_[2].emplace(program, kReliefRimTapsSampler, pack.rimTaps);
+    }
+
+private:
+    std::optional<ScopedSampler> bound_[3];
 };
 
 } // namespace fx

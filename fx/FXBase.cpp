@@ -83,6 +83,8 @@ void FXBase::SetupEffect(const char* shaderText, bool make3D, std::int32_t mater
     // An effect that reads the body velocity or inertia itself does its own
     // inertia.
     switches_.genericInertia = NeedsGenericInertia(text);
+    volumeLighting_ = UsesVolumeLighting(text);
+    switches_.reliefPack = make3D || volumeLighting_;
     AppendFrameworkParams(make3D, maskVariant);
 
     for (std::size_t i = 0; i < Params().size(); ++i) {
@@ -143,7 +145,8 @@ FFResult FXBase::Init()
                     (!preOn_ || preProgram_.Compile(VertexText(), std::string(), BuildFragmentText(prePassText_))) &&
                     (echoCount_ <= 0 || passes_.Compile(Pass::InputCopy)) && passes_.Compile(Pass::FlowTerms) && passes_.Compile(Pass::Physics) &&
                     passes_.Compile(Pass::InputSmoothing) && passes_.Compile(Pass::MaskSmoothing) &&
-                    (!switches_.genericInertia || passes_.Compile(Pass::InertiaLowPass));
+                    (!switches_.genericInertia || passes_.Compile(Pass::InertiaLowPass)) &&
+                    (!switches_.reliefPack || passes_.Compile(Pass::ReliefField));
     // The compiler drops a sampler the program never reads.
     motionReadByEffect_ = ok && (EffectProgram().Location("motionField") >= 0 || stateOn_ || preOn_);
     // The variant for the settings the instance starts with is made now, so

@@ -123,7 +123,15 @@ private:
     bool DebrisWanted() const;
     // Output path decision at the start of the main stage.
     OutputPath ChooseOutputPath(Size2 renderSize, Size2 outputSize, float renderScale);
-    void DrawEffect(const FieldFrame& frame, OutputPath path);
+    // off: the features this frame's settings leave without effect.
+    void DrawEffect(const FieldFrame& frame, OutputPath path, unsigned off);
+    // The frame's program reads the relief field pack: the relief or the
+    // volume lighting is on by the same settings that choose the variant, so
+    // the full program and every variant find it written.
+    bool ReliefPackRead(unsigned off) const
+    {
+        return (variantSwitches_.make3D && (off & kOffRelief) == 0) || (volumeLighting_ && (off & kOffVolume) == 0);
+    }
     void BlitScaled(const FieldFrame& frame);
     bool PrepareDebris(Size2 renderSize, Size2 outputSize);
     // The debris stage: pieces advance and the render pass draws the frame.
@@ -144,6 +152,8 @@ private:
     VariantSwitches variantSwitches_;
     EffectVariants variants_;
     bool useVariants_ = true;
+    // The effect text lights by volume (vol3D).
+    bool volumeLighting_ = false;
     // Set at Init: the effect program or effect memory reads the motion field.
     bool motionReadByEffect_ = true;
     bool stateOn_ = false;

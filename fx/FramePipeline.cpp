@@ -63,6 +63,8 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     f.renderSize = RenderSize(f.viewport[2], f.viewport[3], f.renderScale);
     f.largeOutput = IsLargeOutput(switches_.genericInertia, f.renderSize);
     f.motionRead = motionReadByEffect_ || DebrisWanted();
+    const unsigned off = OffFeatures(*this, variantSwitches_);
+    f.reliefPackRead = ReliefPackRead(off);
 
     MarkStage(kStab);
     fields_.RunStab(*this, switches_, f, passes_, Quad());
@@ -76,6 +78,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     memory.maskField = fields_.MaskField().colourTexture;
     memory.motionField = switches_.motionField ? fields_.MotionField().colourTexture : 0;
     memory.physField = fields_.PhysicsField().colourTexture;
+    memory.relief = fields_.Relief().Textures();
     // The main stage advances the bar count later in this frame.
     memory.beatClock = bars_.bars + BarPhase();
     MarkStage(kHist);
@@ -95,7 +98,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
 
     MarkStage(kMain);
     const OutputPath path = ChooseOutputPath(f.renderSize, Size2{f.viewport[2], f.viewport[3]}, f.renderScale);
-    DrawEffect(f, path);
+    DrawEffect(f, path, off);
     MarkStage(kBlit);
     if (path == OutputPath::Scaled) {
         BlitScaled(f);
@@ -166,10 +169,9 @@ OutputPath FXBase::ChooseOutputPath(Size2 renderSize, Size2 outputSize, float re
     return OutputPath::Direct;
 }
 
-void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
+void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
 {
     std::optional<gl::FramebufferBindingScope> offscreen;
-    const unsigned off = OffFeatures(*this, variantSwitches_);
     ffglqs::ShaderProgram* variant = useVariants_ ? variants_.ForFrame(off) : nullptr;
     ffglqs::ShaderProgram& program = variant != nullptr ? *variant : EffectProgram();
     report_.variant = variant != nullptr ? off : FrameReport::kFullProgram;
@@ -226,6 +228,7 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path)
         boundReveal.emplace(program, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
     }
     ScopedSampler boundPhys(program, kPhysFieldSampler, fields_.PhysicsField().colourTexture);
+    ScopedReliefPack boundRelief(program, fields_.Relief().Textures());
 
     // Effect memory; unbound first, the pre-pass (4), the state (8), then the
     // echo ring (9..12).

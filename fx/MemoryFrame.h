@@ -25,6 +25,8 @@ struct MemoryFrame {
     // 0 while the motion field switch is off.
     GLuint motionField = 0;
     GLuint physField = 0;
+    // Written this frame when the relief or the volume lighting is on.
+    ReliefPackTextures relief;
     // The bar count as it stood before this frame's main stage, plus the phase.
     float beatClock = 0.0f;
 };
@@ -57,6 +59,7 @@ void DrawMemoryPass(const gl::RenderTarget& target, ffglqs::Plugin& plugin, ffgl
         boundMotion.emplace(program, kMotionFieldSampler, m.motionField);
     }
     ScopedSampler boundPhys(program, kPhysFieldSampler, m.physField);
+    ScopedReliefPack boundRelief(program, m.relief);
 
     std::optional<gl::ScopedTextureBinding> bound[gl::kMaxPassInputs];
     std::size_t n = 0;

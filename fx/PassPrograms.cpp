@@ -10,6 +10,7 @@
 #include "shaders/PassVertexShader.h"
 #include "shaders/PhysicsPass.h"
 #include "shaders/PlainCopyPass.h"
+#include "shaders/ReliefFieldPass.h"
 #include "shaders/RevealHistoryPass.h"
 
 #include <string>
@@ -19,12 +20,13 @@ namespace fx {
 PassPrograms::PassPrograms()
     : texts_{shaders::kMaskFieldFS,      shaders::kFieldBlurFS,     shaders::kMotionFS, shaders::kPhysicsFS,
              shaders::kInputSmoothingFS, shaders::kMaskSmoothingFS, shaders::kInertiaFS, shaders::kInputCopyFS,
-             shaders::kPlainCopyFS,      shaders::kRevealHistoryFS, shaders::kFlowTermsFS}
+             shaders::kPlainCopyFS,      shaders::kRevealHistoryFS, shaders::kFlowTermsFS,
+             shaders::kReliefFieldFS}
 {
     static const char* const kLabels[] = {
         "mask field pass",  "field blur pass",   "motion pass",    "physics pass",      "input smoothing pass",
         "mask smoothing pass", "inertia low-pass", "input copy pass", "plain copy pass", "reveal history pass",
-        "flow terms pass"};
+        "flow terms pass", "relief field pass"};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kPassCount, "one label per pass");
     for (std::size_t i = 0; i < kPassCount; ++i)
         programs_[i].SetLabel(kLabels[i]);

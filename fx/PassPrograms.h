@@ -20,6 +20,7 @@ enum class Pass : std::size_t {
     PlainCopy,
     RevealHistory,
     FlowTerms,
+    ReliefField,
     Count
 };
 

@@ -148,6 +148,11 @@ bool NeedsGenericInertia(std::string_view effectText)
            effectText.find("inertia") == std::string_view::npos;
 }
 
+bool UsesVolumeLighting(std::string_view effectText)
+{
+    return effectText.find("vol3D") != std::string_view::npos;
+}
+
 std::string RenameFirstMain(std::string_view text, std::string_view newName)
 {
     constexpr std::string_view kMain = "void main()";

@@ -32,6 +32,10 @@ std::string SwitchBlock(const AssemblySwitches& switches);
 // mention counts, comments included), so the wrapper must not displace it.
 bool NeedsGenericInertia(std::string_view effectText);
 
+// True when the effect may light by volume (any mention of vol3D or vol3DPM
+// counts, comments included).
+bool UsesVolumeLighting(std::string_view effectText);
+
 // Renames the first "void main()" (exact spelling, "void" a word of its own)
 // to "void <name>()".
 std::string RenameFirstMain(std::string_view text, std::string_view newName);

@@ -17,6 +17,7 @@
 #include "shaders/PassVertexShader.h"
 #include "shaders/PhysicsPass.h"
 #include "shaders/PlainCopyPass.h"
+#include "shaders/ReliefFieldPass.h"
 #include "shaders/RevealHistoryPass.h"
 #include "shaders/ValidationPrograms.h"
 #include "shaders/WrappedEffectValidationProgram.h"
@@ -44,6 +45,7 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"FlowTermsPass", ShaderStage::Fragment, kFlowTermsFS},
     {"PhysicsPass", ShaderStage::Fragment, kPhysicsFS},
     {"InertiaLowPass", ShaderStage::Fragment, kInertiaFS},
+    {"ReliefFieldPass", ShaderStage::Fragment, kReliefFieldFS},
     {"DebrisSimulationPass", ShaderStage::Fragment, kDebrisSimulationFS},
     {"DebrisAtlasPass", ShaderStage::Fragment, kDebrisAtlasFS},
     {"DebrisPiecePassVertex", ShaderStage::Vertex, kDebrisPieceVS.text},

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shaders/JoinedText.h"
+#include "shaders/ReliefFieldTaps.h"
+
 // The GLSL every effect program is compiled with, placed after the program's
 // header, the parameter uniforms and the wrapper declarations. It expects
 // `resolution`, `time`, `inputTexture`, `fragColor` and the float uniforms
@@ -10,17 +13,19 @@
 
 namespace shaders {
 
-inline constexpr const char* kCommonPrelude = R"GLSL(
+inline constexpr const char* kCommonPreludeHead = R"GLSL(
 // ===================== QarFX common section =====================
 
 uniform vec2 maxUV;
-uniform sampler2D maskField;
-uniform vec2 fieldTexel;
 uniform float beatClock;
 
 uniform sampler2D motionField;
 vec4 motionAt(vec2 p) { return texture(motionField, clamp(p, 0.0, 1.0)); }
 
+)GLSL";
+
+// After the field reads shared with the relief field pass.
+inline constexpr const char* kCommonPreludeBody = R"GLSL(
 uniform sampler2D physField;
 vec2 bodyVel(vec2 p) { return texture(physField, clamp(p, 0.0, 1.0)).rg; }
 vec2 inertiaD(vec2 p) { return texture(physField, clamp(p, 0.0, 1.0)).ba; }
@@ -44,14 +49,6 @@ vec4 echoAt(int i, vec2 p) {
     if (i == 1) return texture(echoTex1, q);
     if (i == 2) return texture(echoTex2, q);
     return texture(echoTex3, q);
-}
-
-// The unfiltered texel under p; the index is clamped so p = 1 reads the last
-// texel rather than one past the edge.
-vec4 _cellAt(sampler2D t, vec2 p) {
-    ivec2 s = textureSize(t, 0);
-    ivec2 i = clamp(ivec2(clamp(p, 0.0, 1.0) * vec2(s)), ivec2(0), s - 1);
-    return texelFetch(t, i, 0);
 }
 
 vec4 stateAt(vec2 p) { return texture(stateTex, clamp(p, 0.0, 1.0)); }
@@ -234,32 +231,79 @@ float maskAt(vec2 p) {
     return c.a;
 }
 
-vec4 field(vec2 p) { return texture(maskField, clamp(p, 0.0, 1.0)); }
+// The mask field's four neighbours of a point, a texel and a half away.
+struct _GradTaps { vec4 x1; vec4 x0; vec4 y1; vec4 y0; };
 
-// The mask field at a point and its four neighbours two texels away, and the
-// slopes the relief lighting builds its normals from.
-struct _FieldTaps { vec4 c; vec4 x1; vec4 x0; vec4 y1; vec4 y0; };
-
-_FieldTaps _fieldTaps(vec2 uv) {
-    vec2 e = fieldTexel * 2.0;
-    _FieldTaps t;
-    t.c = field(uv);
-    t.x1 = field(uv + vec2(e.x, 0.0));
-    t.x0 = field(uv - vec2(e.x, 0.0));
-    t.y1 = field(uv + vec2(0.0, e.y));
-    t.y0 = field(uv - vec2(0.0, e.y));
+_GradTaps _gradTaps(vec2 p) {
+    vec2 e = fieldTexel * 1.5;
+    _GradTaps t;
+    t.x1 = field(p + vec2(e.x, 0.0));
+    t.x0 = field(p - vec2(e.x, 0.0));
+    t.y1 = field(p + vec2(0.0, e.y));
+    t.y0 = field(p - vec2(0.0, e.y));
     return t;
 }
 
-// A dome over the body: mostly the wide blur, some of the small one.
-vec2 _domeSlope(_FieldTaps t) {
-    return vec2(0.65 * t.x1.b + 0.35 * t.x1.g - 0.65 * t.x0.b - 0.35 * t.x0.g,
-                0.65 * t.y1.b + 0.35 * t.y1.g - 0.65 * t.y0.b - 0.35 * t.y0.g);
+// Channel ch of the four taps as (x1, x0, y1, y0).
+vec4 _gradChannel(_GradTaps t, int ch) { return vec4(t.x1[ch], t.x0[ch], t.y1[ch], t.y0[ch]); }
+
+vec2 _gradOf4(vec4 q) {
+    vec2 e = fieldTexel * 1.5;
+    return vec2((q.x - q.y) / (2.0 * e.x), (q.z - q.w) / (2.0 * e.y));
 }
 
-// Fine relief from the picture's brightness, only inside the mask.
-vec2 _lumaSlope(_FieldTaps t) {
-    return vec2(t.x1.a - t.x0.a, t.y1.a - t.y0.a) * step(0.2, t.c.r);
+// Change of channel ch per uv unit; points into the person where the mask
+// grows inwards.
+vec2 fieldGrad(vec2 p, int ch) { return _gradOf4(_gradChannel(_gradTaps(p), ch)); }
+
+// The wide blur under the relief's drop shadow and under its contact shadow.
+vec2 _shadowB(vec2 uv) {
+    return vec2(field(uv + vec2(-0.02, 0.032)).b, field(uv + vec2(-0.004, 0.006)).b);
+}
+
+// The relief field pack, written each frame the relief or the volume
+// lighting draws (see the relief field pass).
+uniform sampler2D reliefSlopes;
+uniform sampler2D volumeSlopes;
+uniform sampler2D reliefRimTaps;
+
+// What the relief and the volume lighting read around a point; each reads
+// only its own members, so the compiler drops the other fetches. The shadow
+// reads and the body velocity stay direct: the shadows' offsets are not whole
+// texels, so packed they would only come close.
+struct _ReliefTaps {
+    vec4 c;       // the mask field at the point
+    vec4 slopes;  // _domeSlope, _lumaDiff
+    vec4 volume;  // _volumeSlope, _lumaDiff
+    vec2 shadow;  // _shadowB
+    vec2 vel;     // bodyVel
+    vec4 rim;     // the wide blur a texel and a half either side, (x1, x0, y1, y0)
+};
+
+_ReliefTaps _reliefPacked(vec2 uv) {
+    vec2 q = _packUV(uv);
+    _ReliefTaps r;
+    r.c = field(uv);
+    r.slopes = texture(reliefSlopes, q);
+    r.volume = texture(volumeSlopes, q);
+    r.shadow = _shadowB(uv);
+    r.vel = bodyVel(uv);
+    r.rim = vec4(texture(reliefRimTaps, _packUV(uv + vec2(0.5 * fieldTexel.x, 0.0))).rg,
+                 texture(reliefRimTaps, _packUV(uv + vec2(0.0, 0.5 * fieldTexel.y))).ba);
+    return r;
+}
+
+// The same values from the fields themselves: what the pack stands for.
+_ReliefTaps _reliefDirect(vec2 uv) {
+    _FieldTaps t = _fieldTaps(uv);
+    _ReliefTaps r;
+    r.c = t.c;
+    r.slopes = vec4(_domeSlope(t), _lumaDiff(t));
+    r.volume = vec4(_volumeSlope(t), _lumaDiff(t));
+    r.shadow = _shadowB(uv);
+    r.vel = bodyVel(uv);
+    r.rim = _gradChannel(_gradTaps(uv), 2);
+    return r;
 }
 
 // Highlight powers by repeated squaring: a few products where pow goes
@@ -274,13 +318,9 @@ float _pow40(float x) {
 
 // Lit so that a flat field (no slopes, b = 1) returns col exactly: diffuse
 // and highlight are measured against their values on a flat surface.
-vec3 vol3D(vec3 col, vec2 uv, float amt) {
-    if (amt <= 0.001) return col;
-    _FieldTaps t = _fieldTaps(uv);
-    vec2 gB = _domeSlope(t);
-    vec2 gL = _lumaSlope(t);
-    vec2 gM = vec2(t.x1.r - t.x0.r, t.y1.r - t.y0.r);
-    vec3 N = normalize(vec3(-(gB * 7.0 + gM * 1.2 + gL * 1.8), 1.0));
+vec3 _vol3DLit(vec3 col, _ReliefTaps r, float amt) {
+    vec2 gL = r.volume.zw * step(0.2, r.c.r);
+    vec3 N = normalize(vec3(-(r.volume.xy + gL * 1.8), 1.0));
     vec3 Ld = normalize(vec3(-0.45, 0.55, 0.7));
     vec3 H = normalize(Ld + vec3(0.0, 0.0, 1.0));
     float flatD = 0.3 + Ld.z;
@@ -288,37 +328,21 @@ vec3 vol3D(vec3 col, vec2 uv, float amt) {
     float dif = (0.3 + clamp(dot(N, Ld), 0.0, 1.0)) / flatD;
     float rim = pow(1.0 - clamp(N.z, 0.0, 1.0), 1.6);
     float spc = max(_pow40(clamp(dot(N, H), 0.0, 1.0)) - flatS, 0.0);
-    float ao = t.c.b > 0.98 ? 1.0 : smoothstep(0.0, 0.6, t.c.b) * 0.45 + 0.55;
+    float ao = r.c.b > 0.98 ? 1.0 : smoothstep(0.0, 0.6, r.c.b) * 0.45 + 0.55;
     vec3 lit = col * dif * ao + (col * 0.6 + 0.4) * rim * 0.7 + vec3(spc) * 0.55;
-    return mix(col, lit, amt * smoothstep(0.02, 0.25, t.c.r + t.c.g * 0.5));
+    return mix(col, lit, amt * smoothstep(0.02, 0.25, r.c.r + r.c.g * 0.5));
+}
+
+// Reads the relief field pack, which the framework writes for an effect whose
+// text calls vol3D, on the frames its Volume_3D, where it has one, is on.
+vec3 vol3D(vec3 col, vec2 uv, float amt) {
+    if (amt <= 0.001) return col;
+    return _vol3DLit(col, _reliefPacked(uv), amt);
 }
 
 vec4 vol3DPM(vec4 pm, vec2 uv, float amt) {
     return vec4(vol3D(_straight(pm), uv, amt) * pm.a, pm.a);
 }
-
-// The mask field's four neighbours of a point, a texel and a half away.
-struct _GradTaps { vec4 x1; vec4 x0; vec4 y1; vec4 y0; };
-
-_GradTaps _gradTaps(vec2 p) {
-    vec2 e = fieldTexel * 1.5;
-    _GradTaps t;
-    t.x1 = field(p + vec2(e.x, 0.0));
-    t.x0 = field(p - vec2(e.x, 0.0));
-    t.y1 = field(p + vec2(0.0, e.y));
-    t.y0 = field(p - vec2(0.0, e.y));
-    return t;
-}
-
-vec2 _gradOf(_GradTaps t, int ch) {
-    vec2 e = fieldTexel * 1.5;
-    return vec2((t.x1[ch] - t.x0[ch]) / (2.0 * e.x), (t.y1[ch] - t.y0[ch]) / (2.0 * e.y));
-}
-
-// Change of channel ch per uv unit; points into the person where the mask
-// grows inwards.
-vec2 fieldGrad(vec2 p, int ch) { return _gradOf(_gradTaps(p), ch); }
-
 vec3 grad4(float t, vec3 a, vec3 b, vec3 c, vec3 d) {
     float s = clamp(t, 0.0, 1.0) * 3.0;
     if (s < 1.0) return mix(a, b, s);
@@ -359,8 +383,8 @@ vec2 inertiaP(vec2 p) {
 
 // A lit tube along the contour where the wide blur equals cb; inset moves it
 // into the body, lumpy lets slow noise swell and thin it. From the wide blur
-// at uv (b) and at the four gradient taps around it.
-vec4 _rimTube3(vec2 uv, float b, _GradTaps g, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset,
+// at uv (b) and at the four gradient taps around it, (x1, x0, y1, y0).
+vec4 _rimTube3(vec2 uv, float b, vec4 g, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset,
                float lumpy) {
     if (width <= 0.001) return vec4(0.0);
     float hw = 0.05 + 0.14 * width;
@@ -369,8 +393,8 @@ vec4 _rimTube3(vec2 uv, float b, _GradTaps g, float width, vec3 c0, vec3 c1, vec
     float nz = (fbm2(pp * 7.0 + vec2(0.0, time * 0.1)) - 0.5) * lumpy * 1.2;
     float w = 1.0 - abs(b - cb) / hw + nz;
     if (w <= 0.0) return vec4(0.0);
-    float wx = abs(g.x1.b - cb) - abs(g.x0.b - cb);
-    float wy = abs(g.y1.b - cb) - abs(g.y0.b - cb);
+    float wx = abs(g.x - cb) - abs(g.y - cb);
+    float wy = abs(g.z - cb) - abs(g.w - cb);
     float prof = sqrt(clamp(w, 0.0, 1.0));
     vec3 N = normalize(vec3(vec2(wx, wy) / hw * 5.0 / max(prof, 0.2) + vec2(nz, nz) * 0.6, 1.0));
     vec3 Ld = normalize(vec3(-0.4, 0.6, 0.7));
@@ -383,15 +407,14 @@ vec4 _rimTube3(vec2 uv, float b, _GradTaps g, float width, vec3 c0, vec3 c1, vec
 }
 
 vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy) {
-    return _rimTube3(uv, field(uv).b, _gradTaps(uv), width, c0, c1, hi, gloss, inset, lumpy);
+    return _rimTube3(uv, field(uv).b, _gradChannel(_gradTaps(uv), 2), width, c0, c1, hi, gloss, inset, lumpy);
 }
 
 // The effect's colour as a lit relief over the body, with a tube along the
 // outline and a drop shadow where the relief is transparent.
-vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
-    _FieldTaps t = _fieldTaps(uv);
-    vec2 gB = _domeSlope(t);
-    vec2 gL = _lumaSlope(t);
+vec4 _make3DLit(vec4 fx, vec2 uv, _ReliefTaps t, float relief, float edge, float shadow) {
+    vec2 gB = t.slopes.xy;
+    vec2 gL = t.slopes.zw * step(0.2, t.c.r);
     vec3 N = normalize(vec3(-(gB * 7.5 + gL * 2.2) * relief, 1.0));
 
     vec3 c = _straight(fx);
@@ -400,7 +423,7 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
 
     // The key light swings against the body's motion, so reflections slide
     // as on a turning object.
-    vec2 bv = bodyVel(uv) * 1.6;
+    vec2 bv = t.vel * 1.6;
     vec3 Lk = normalize(vec3(-0.45 - bv.x * 0.5, 0.62 - bv.y * 0.5, 0.62));
     vec3 Lr = normalize(vec3(0.75, 0.25, -0.35));
     vec3 Lf = normalize(vec3(0.5, -0.3, 0.8));
@@ -429,20 +452,21 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
     vec4 r = vec4(mix(c, lit, clamp(relief * 1.1, 0.0, 1.0)) * fx.a, fx.a);
 
     // The tube reads the same taps as the gradient, and the centre tap.
-    _GradTaps gt = _gradTaps(uv);
-    vec2 g = _gradOf(gt, 2);
+    vec2 g = _gradOf4(t.rim);
     vec2 w = length(g) > 1e-3 ? normalize(g) * 0.015 : vec2(0.0);
     vec4 s4 = srcPM(uv + w);
     vec3 tint = fx.a > 0.25 ? c : (s4.a > 1e-3 ? s4.rgb / s4.a : vec3(0.6));
-    vec4 rim = _rimTube3(uv, t.c.b, gt, edge, tint * 0.3, tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
+    vec4 rim = _rimTube3(uv, t.c.b, t.rim, edge, tint * 0.3, tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
     vec4 res = over(rim, r);
 
     // Drop shadow cast from up-left plus a tight contact shadow.
-    float sh = smoothstep(0.05, 0.55, field(uv + vec2(-0.02, 0.032)).b) * 0.55
-             + smoothstep(0.3, 0.6, field(uv + vec2(-0.004, 0.006)).b) * 0.35;
+    float sh = smoothstep(0.05, 0.55, t.shadow.x) * 0.55 + smoothstep(0.3, 0.6, t.shadow.y) * 0.35;
     return over(res, vec4(0.0, 0.0, 0.0, clamp(sh * shadow, 0.0, 0.9) * (1.0 - res.a)));
 }
 
+vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
+    return _make3DLit(fx, uv, _reliefPacked(uv), relief, edge, shadow);
+}
 // Premultiplied "over" onto a straight colour with coverage; keeps soft
 // edges right over transparent areas.
 void hudOver(inout vec3 col, inout float alpha, vec4 hud) {
@@ -451,5 +475,10 @@ void hudOver(inout vec3 col, inout float alpha, vec4 hud) {
     alpha = na;
 }
 )GLSL";
+
+inline constexpr const char* const kCommonPreludeParts[] = {kCommonPreludeHead, kReliefFieldTaps,
+                                                           kCommonPreludeBody};
+inline constexpr auto kCommonPreludeText = JoinTexts<JoinedSize(kCommonPreludeParts)>(kCommonPreludeParts);
+inline constexpr const char* kCommonPrelude = kCommonPreludeText.text;
 
 }  // namespace shaders

@@ -82,7 +82,7 @@ protected:
             ASSERT_TRUE(motionPair[i].Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
             ASSERT_TRUE(physPair[i].Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
             ASSERT_TRUE(springPair[i].Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
-            ASSERT_TRUE(physOutputs[i].Create(physPair[i], springPair[i]));
+            ASSERT_TRUE(physOutputs[i].Create({&physPair[i], &springPair[i]}));
         }
         ASSERT_TRUE(maskTarget.Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
         ASSERT_TRUE(blurScratch.Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
@@ -170,7 +170,7 @@ protected:
     qgtest::PassProgram inputSmoothing, reveal, maskField, blur, maskSmoothing, motion, flowTerms, physics, inertia;
     qgtest::PassImage input, maskTarget, blurScratch, inertiaField, flowTermsField;
     qgtest::PassImage smoothed[2], revealPair[2], maskPair[2], motionPair[2], physPair[2], springPair[2];
-    qgtest::PassImagePair physOutputs[2];
+    qgtest::PassImageSet physOutputs[2];
     int smoothIndex = 0, revealIndex = 0, maskIndex = 0, motionIndex = 0, physIndex = 0;
     int frame = 0;
 };

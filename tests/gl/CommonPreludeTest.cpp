@@ -4,6 +4,7 @@
 #include "platform/GlLoader.h"
 #include "support/PassHarness.h"
 #include "support/PreludeHarness.h"
+#include "support/ReliefPackImages.h"
 #include "support/SharedGlContext.h"
 
 #include <gtest/gtest.h>
@@ -459,15 +460,17 @@ TEST_P(CommonPreludeTest, Vol3DLeavesAFlatFieldsColourUnchangedForAnyAmount)
     const Rgba colour = {0.4f, 0.15f, 0.05f, 0.5f};
     for (float r : {1.0f, 0.3f, 0.0f}) {
         OwnedImage field(16, 16, FlatField(16, 16, r, r, 0.7f));
+        qgtest::ReliefPackImages pack;
+        ASSERT_TRUE(pack.Make(field.image));
         for (float amt : {0.0005f, 0.2f, 1.0f, 2.0f}) {
             const std::string what = "mask " + std::to_string(r) + ", amount " + std::to_string(amt);
-            const Rgba straight = Pixel(Evaluate(probe, 4, 4, {{"maskField", &field.image}},
+            const Rgba straight = Pixel(Evaluate(probe, 4, 4, {{"maskField", &field.image}, pack.Volume()},
                                                  {{"fieldTexel", 1.0f / 16, 1.0f / 16},
                                                   {"uCol", colour[0], colour[1], colour[2], colour[3]},
                                                   {"uAmt", amt}, ProbeUniform::Int("uWhich", 0)}),
                                            5);
             ExpectRgbaNear(straight, {colour[0], colour[1], colour[2], 1.0f}, 2e-6f, "vol3D, " + what);
-            const Rgba pm = Pixel(Evaluate(probe, 4, 4, {{"maskField", &field.image}},
+            const Rgba pm = Pixel(Evaluate(probe, 4, 4, {{"maskField", &field.image}, pack.Volume()},
                                            {{"fieldTexel", 1.0f / 16, 1.0f / 16},
                                             {"uCol", colour[0], colour[1], colour[2], colour[3]},
                                             {"uAmt", amt}, ProbeUniform::Int("uWhich", 1)}),
@@ -482,7 +485,9 @@ TEST_P(CommonPreludeTest, Vol3DLeavesAFlatFieldsColourUnchangedForAnyAmount)
         for (int x = 0; x < 16; ++x)
             ramp.insert(ramp.end(), {1.0f, 1.0f, 0.3f + 0.04f * x, 0.5f});
     OwnedImage sloped(16, 16, ramp);
-    const Rgba lit = Pixel(Evaluate(probe, 4, 4, {{"maskField", &sloped.image}},
+    qgtest::ReliefPackImages slopedPack;
+    ASSERT_TRUE(slopedPack.Make(sloped.image));
+    const Rgba lit = Pixel(Evaluate(probe, 4, 4, {{"maskField", &sloped.image}, slopedPack.Volume()},
                                     {{"fieldTexel", 1.0f / 16, 1.0f / 16},
                                      {"uCol", colour[0], colour[1], colour[2], colour[3]},
                                      {"uAmt", 1.0f}, ProbeUniform::Int("uWhich", 0)}),
@@ -530,11 +535,15 @@ TEST_P(CommonPreludeTest, Make3DPMStillLightsAFlatField)
     OwnedImage field(16, 16, FlatField(16, 16, 1.0f, 1.0f, 0.5f));
     OwnedImage still(16, 16, CpuImage(16, 16, 0.0f, 0.0f, 0.0f, 0.0f).rgba);
     OwnedImage input(4, 4, CpuImage(4, 4, 0.2f, 0.2f, 0.2f, 1.0f).rgba);
+    qgtest::ReliefPackImages pack;
+    ASSERT_TRUE(pack.Make(field.image));
     const std::string probe = Probe(
         "uniform vec4 uFx;\n"
         "vec4 probe(vec2 uv) { return make3DPM(uFx, uv, 0.9, 0.6, 0.7); }");
     const std::vector<float> px = Evaluate(
-        probe, 4, 4, {{"maskField", &field.image}, {"physField", &still.image}, {"inputTexture", &input.image}},
+        probe, 4, 4,
+        {{"maskField", &field.image}, {"physField", &still.image}, {"inputTexture", &input.image}, pack.Slopes(),
+         pack.RimTaps()},
         {{"fieldTexel", 1.0f / 16, 1.0f / 16}, {"uFx", fx[0], fx[1], fx[2], fx[3]}});
     for (size_t i : {0u, 5u, 15u}) {
         const Rgba out = Pixel(px, i);

@@ -218,6 +218,41 @@ TEST_F(FramePipelineTest, InertiaLowPassRunsAtFieldSizeWhileThereIsInertia)
     }
 }
 
+// An effect without the relief that lights by volume, and has no Volume_3D.
+class VolumeEffect final : public fx::FXBase {
+public:
+    VolumeEffect() { SetupEffect("void main() { fragColor = vec4(vol3D(vec3(0.5), i_uv, 1.0), 1.0); }\n", false, 0, 2); }
+};
+
+// Neither relief nor volume lighting.
+class PlainEffect final : public fx::FXBase {
+public:
+    PlainEffect() { SetupEffect(kCopyText, false, 0, 2); }
+};
+
+// The relief field pack is written for the frames whose program reads it,
+// and made only for effects whose program may.
+TEST_F(FramePipelineTest, ReliefFieldPassRunsWhileTheProgramReadsThePack)
+{
+    qgtest::DirectFrame& frame = Frame(64, 36, ffglhost::MakeSolidImage(64, 36, kGrey));
+    CopyEffect& relief = Make<CopyEffect>(frame);
+    for (float studio : {0.0f, 1.0f, 0.001f, 0.5f}) {
+        SetParam(relief, "Studio_3D", studio);
+        ASSERT_EQ(frame.Draw(relief), ffgl::kSuccess);
+        EXPECT_TRUE(relief.Fields().Relief().Exists());
+        EXPECT_EQ(relief.Fields().Report().reliefFieldRan, studio > 0.001f) << "Studio_3D " << studio;
+    }
+    // Nothing turns the volume lighting off without a Volume_3D parameter.
+    VolumeEffect& volume = Make<VolumeEffect>(frame);
+    ASSERT_EQ(frame.Draw(volume), ffgl::kSuccess);
+    EXPECT_TRUE(volume.Fields().Report().reliefFieldRan);
+
+    PlainEffect& plain = Make<PlainEffect>(frame);
+    ASSERT_EQ(frame.Draw(plain), ffgl::kSuccess);
+    EXPECT_FALSE(plain.Fields().Relief().Exists());
+    EXPECT_FALSE(plain.Fields().Report().reliefFieldRan);
+}
+
 TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTarget)
 {
     qgtest::DirectFrame& frame = Frame(2560, 1440, ffglhost::MakeSolidImage(64, 36, kGrey));

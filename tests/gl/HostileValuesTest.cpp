@@ -24,6 +24,7 @@
 #include "support/PluginFixture.h"
 #include "support/PremultipliedCheck.h"
 #include "support/PreludeHarness.h"
+#include "support/ReliefPackImages.h"
 
 #include <gtest/gtest.h>
 
@@ -399,11 +400,13 @@ protected:
         phys_.image.Create(8, 8, qgtest::CpuImage(8, 8, 0.2f, -0.1f, 0.01f, -0.004f).rgba);
         reveal_.image.Create(8, 8, qgtest::CpuImage(8, 8, 0.3f, 0.0f, 0.0f, 1.0f).rgba);
         target_.image.Create(kW, kH);
+        ASSERT_TRUE(pack_.Make(field_.image));
     }
 
     void TearDown() override
     {
         program_.Release();
+        pack_.Release();
         qgtest::PassTest::TearDown();
     }
 
@@ -412,7 +415,8 @@ protected:
         const float* v = s.values;
         program_.Draw(target_.image,
                       {{"inputTexture", &input_.image}, {"maskField", &field_.image}, {"physField", &phys_.image},
-                       {"revealField", &reveal_.image}},
+                       {"revealField", &reveal_.image}, pack_.Slopes(), pack_.Volume(),
+                       pack_.RimTaps()},
                       {{"maxUV", 1.0f, 1.0f}, {"fieldTexel", 1.0f / 16, 1.0f / 8}, {"time", 1.25f},
                        {"Motion_Mode", 1.0f}, {"fxInertiaPre", 0.0f}, {kNames[0], v[0]}, {kNames[1], v[1]},
                        {kNames[2], v[2]}, {kNames[3], v[3]}, {kNames[4], v[4]}, {kNames[5], v[5]},
@@ -422,6 +426,7 @@ protected:
 
     qgtest::PreludeProgram program_;
     qgtest::OwnedImage input_, field_, phys_, reveal_, target_;
+    qgtest::ReliefPackImages pack_;
 };
 
 TEST_F(HostileSettingsTest, NonFiniteAndHugeSettingsDrawAsTheEndOfTheirRange)

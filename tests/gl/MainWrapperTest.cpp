@@ -5,6 +5,7 @@
 #include "shaders/InertiaLowPass.h"
 #include "support/PassHarness.h"
 #include "support/PreludeHarness.h"
+#include "support/ReliefPackImages.h"
 #include "support/SharedGlContext.h"
 
 #include <gtest/gtest.h>
@@ -160,11 +161,14 @@ TEST_P(MainWrapperTest, StudioReliefFollowsStudio3D)
     OwnedImage field(16, 16, fieldTexels);
     OwnedImage phys(8, 8, CpuImage(8, 8, 0.3f, -0.2f, 0.0f, 0.0f).rgba);
     OwnedImage input(8, 8, CpuImage(8, 8, 0.5f, 0.4f, 0.3f, 1.0f).rgba);
+    qgtest::ReliefPackImages pack;
+    ASSERT_TRUE(pack.Make(field.image));
     const std::string effect = "void fxMainQar() { fragColor = vec4(0.3, 0.2, 0.1, 0.8); }";
 
     auto run = [&](const std::string& fragment, float studio) {
         return Evaluate(fragment, kW, kH,
-                        {{"maskField", &field.image}, {"physField", &phys.image}, {"inputTexture", &input.image}},
+                        {{"maskField", &field.image}, {"physField", &phys.image}, {"inputTexture", &input.image},
+                         pack.Slopes(), pack.RimTaps()},
                         {{"fieldTexel", 1.0f / 16, 1.0f / 16}, {"Studio_3D", studio}});
     };
     auto relief = [&](float studio) {
@@ -172,7 +176,8 @@ TEST_P(MainWrapperTest, StudioReliefFollowsStudio3D)
         const std::string probe = Probe("uniform float uS; vec4 probe(vec2 uv) {"
                                                 " return make3DPM(vec4(0.3, 0.2, 0.1, 0.8), uv, uS * 0.9, uS * 0.6, uS * 0.7); }");
         return Evaluate(probe, kW, kH,
-                        {{"maskField", &field.image}, {"physField", &phys.image}, {"inputTexture", &input.image}},
+                        {{"maskField", &field.image}, {"physField", &phys.image}, {"inputTexture", &input.image},
+                         pack.Slopes(), pack.RimTaps()},
                         {{"fieldTexel", 1.0f / 16, 1.0f / 16}, {"uS", studio}});
     };
     const std::string on = Wrapped(effect, WrapperSwitches{false, true, false});
@@ -221,10 +226,13 @@ TEST_P(MainWrapperTest, StudioReliefEndsInValidPremultipliedColour)
     OwnedImage field(kFieldW, kFieldH, fieldTexels);
     OwnedImage phys(8, 8, CpuImage(8, 8, 0.0f, 0.0f, 0.0f, 0.0f).rgba);
     OwnedImage input(8, 8, CpuImage(8, 8, 0.6f, 0.024f, 0.0f, 0.6f).rgba);
+    qgtest::ReliefPackImages pack;
+    ASSERT_TRUE(pack.Make(field.image));
     const char* const kColour = "vec4(0.6, 0.024, 0.0, 0.6)";
     auto run = [&](const std::string& fragment, float studio) {
         return Evaluate(fragment, kW, kH,
-                        {{"maskField", &field.image}, {"physField", &phys.image}, {"inputTexture", &input.image}},
+                        {{"maskField", &field.image}, {"physField", &phys.image}, {"inputTexture", &input.image},
+                         pack.Slopes(), pack.RimTaps()},
                         {{"fieldTexel", 1.0f / kFieldW, 1.0f / kFieldH}, {"Studio_3D", studio}, {"uS", studio}});
     };
 

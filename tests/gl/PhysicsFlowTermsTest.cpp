@@ -89,7 +89,7 @@ std::vector<float> Figure(int frame)
 struct PhysicsState {
     qgtest::PassImage phys[2];
     qgtest::PassImage physV[2];
-    qgtest::PassImagePair outputs[2];
+    qgtest::PassImageSet outputs[2];
     int index = 0;
 
     bool Create()
@@ -99,7 +99,7 @@ struct PhysicsState {
                 return false;
             }
         }
-        return outputs[0].Create(phys[0], physV[0]) && outputs[1].Create(phys[1], physV[1]);
+        return outputs[0].Create({&phys[0], &physV[0]}) && outputs[1].Create({&phys[1], &physV[1]});
     }
     void Release()
     {

@@ -170,8 +170,8 @@ protected:
         flowProgram.Draw(flow, {{"fieldTex", &field}, {"physVTex", &physV[index]}},
                          {{"fieldTexel", 1.0f / w, 1.0f / h}});
         // One draw writes the physics field and the spring velocity texture.
-        qgtest::PassImagePair outputs;
-        EXPECT_TRUE(outputs.Create(phys[index ^ 1], physV[index ^ 1]));
+        qgtest::PassImageSet outputs;
+        EXPECT_TRUE(outputs.Create({&phys[index ^ 1], &physV[index ^ 1]}));
         program.Draw(outputs.target,
                      {{"fieldTex", &field}, {"physTex", &phys[index]}, {"physVTex", &physV[index]}, {"flowTex", &flow}},
                      {{"fieldTexel", 1.0f / w, 1.0f / h}, {"dt", u.dt}, {"warm", u.warm}, {"inertia", u.inertia}});

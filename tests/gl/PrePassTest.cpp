@@ -109,4 +109,45 @@ TEST_F(PrePassTest, ResultsStayFiniteAndWithinTheHalfFloatRange)
     frame.Release();
 }
 
+// The pre-pass reads the relief field pack as the effect program does: over
+// a flat field (one colour, the whole frame) the volume lighting leaves its
+// colour, in both. Without the pack on its units it would light by whatever
+// the unit holds.
+const char* const kVolumePreText = R"GLSL(
+#define FX_RAW_OUTPUT
+vec4 fxPre(vec2 uv) { return vec4(vol3D(vec3(0.5), uv, 1.0), 1.0); }
+void main() {
+    vec2 uv = i_uv / maxUV;
+    fragColor = uv.y < 0.5 ? preCell(uv) : vec4(vol3D(vec3(0.5), uv, 1.0), 1.0);
+}
+)GLSL";
+
+class VolumePreEffect final : public fx::FXBase {
+public:
+    VolumePreEffect()
+    {
+        EnablePre(1.0f);
+        SetupEffect(kVolumePreText, false, 0, 2);
+    }
+};
+
+TEST_F(PrePassTest, ReadsTheReliefFieldPackAsTheEffectProgramDoes)
+{
+    const int w = 64, h = 16;
+    qgtest::FloatFrame frame;
+    ASSERT_TRUE(frame.Create(w, h, qgtest::RedPicture(w, h, 200)));
+    VolumePreEffect effect;
+    ASSERT_TRUE(frame.Setup(effect));
+    ASSERT_EQ(frame.Draw(effect, 1.0), ffgl::kSuccess);
+    EXPECT_TRUE(effect.Fields().Report().reliefFieldRan);
+    for (int y : {h / 4, h * 3 / 4}) {
+        const std::vector<float> lit = frame.Texel(w / 2, y);
+        const std::string where = y < h / 2 ? "pre-pass" : "effect program";
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(lit[c], 0.5f, 1e-4f) << where << ", channel " << c;
+    }
+    effect.ReleaseGl();
+    frame.Release();
+}
+
 } // namespace

@@ -89,25 +89,35 @@ void PassImage::Release()
     height = 0;
 }
 
-bool PassImagePair::Create(const PassImage& first, const PassImage& second)
+bool PassImageSet::Create(std::initializer_list<const PassImage*> images)
 {
     Release();
+    if (images.size() < 2 || images.size() > 4) {
+        return false;
+    }
+    const PassImage& first = **images.begin();
     glGenFramebuffers(1, &target.framebuffer);
     target.width = first.width;
     target.height = first.height;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.texture, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.texture, 0);
-    const GLenum outputs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, outputs);
+    GLenum outputs[4] = {};
+    GLsizei n = 0;
+    bool sameSize = true;
+    for (const PassImage* image : images) {
+        outputs[n] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(n);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, outputs[n], GL_TEXTURE_2D, image->texture, 0);
+        sameSize = sameSize && image->width == first.width && image->height == first.height;
+        ++n;
+    }
+    glDrawBuffers(n, outputs);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    return complete && first.width == second.width && first.height == second.height;
+    return complete && sameSize;
 }
 
-void PassImagePair::Release()
+void PassImageSet::Release()
 {
     if (target.framebuffer != 0) {
         glDeleteFramebuffers(1, &target.framebuffer);

@@ -31,13 +31,14 @@ struct PassImage {
     std::vector<float> Read() const;
 };
 
-// A framebuffer drawing into two images at once (colour attachments 0 and 1)
-// for a program with two outputs; `target` is what Draw takes (its texture is
-// 0). It owns only the framebuffer.
-struct PassImagePair {
+// A framebuffer drawing into two to four images of one size at once (colour
+// attachments 0, 1, ... in order) for a program with several outputs;
+// `target` is what Draw takes (its texture is 0). It owns only the
+// framebuffer.
+struct PassImageSet {
     PassImage target;
 
-    bool Create(const PassImage& first, const PassImage& second);
+    bool Create(std::initializer_list<const PassImage*> images);
     void Release();
 };
 

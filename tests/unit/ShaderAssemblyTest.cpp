@@ -141,6 +141,14 @@ TEST(NeedsGenericInertia, AnyMentionOfBodyVelocityOrInertiaTurnsItOff)
     EXPECT_FALSE(fx::NeedsGenericInertia("// no inertia here\nvoid main() {}"));
 }
 
+TEST(UsesVolumeLighting, AnyMentionOfVol3DCounts)
+{
+    EXPECT_TRUE(fx::UsesVolumeLighting("vec3 c = vol3D(col, uv, 0.5);"));
+    EXPECT_TRUE(fx::UsesVolumeLighting("fragColor = vol3DPM(c, uv, Volume_3D);"));
+    EXPECT_FALSE(fx::UsesVolumeLighting("uniform float Volume_3D; vec3 vol3d;"));  // case matters
+    EXPECT_FALSE(fx::UsesVolumeLighting("void main() { fragColor = make3DPM(c, uv, 1.0, 1.0, 1.0); }"));
+}
+
 // Small stand-ins that show where each text lands and which parts are guarded.
 constexpr char kPrelude[] = "float preludeFn(vec2 i_uv) { return pow(i_uv.x, 2.0); }\n";
 constexpr char kEffect[] =
