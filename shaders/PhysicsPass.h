@@ -41,7 +41,11 @@ void main()
 }
 )GLSL";
 
-inline constexpr const char* kPhysicsWindowFS = R"GLSL(#version 410 core
+// The physics pass in parts, joined below: its declarations, the edge fade
+// of its slopes, the opening of main (the centre taps), the flow window
+// over the flow terms target, then the solve and spring. The tests' six-tap
+// reference of the window joins the same declarations and opening.
+inline constexpr const char* kPhysicsDeclarations = R"GLSL(#version 410 core
 in vec2 uv;
 layout(location = 0) out vec4 fragColor;
 layout(location = 1) out vec4 springVelocity;
@@ -59,7 +63,9 @@ uniform float inertia;
 const float kStiffness = 101.0;
 const float kDamping = 2.0 * 0.35 * 10.04987562;
 
-// How much of a centred slope survives at texel coordinate x of n texels.
+)GLSL";
+
+inline constexpr const char* kPhysicsEdgeFade = R"GLSL(// How much of a centred slope survives at texel coordinate x of n texels.
 // Past the first or last texel centre the two taps of a difference clamp
 // together, so the slope fades to nothing over the next texel; the flow
 // terms target clamps there instead and keeps the edge texel's slope.
@@ -68,7 +74,9 @@ float edgeFade(float x, float n)
     return clamp(min(x + 0.5, n + 0.5 - x), 0.0, 1.0);
 }
 
-void main()
+)GLSL";
+
+inline constexpr const char* kPhysicsMainOpening = R"GLSL(void main()
 {
     vec2 e = fieldTexel;
     // A zero step would turn every rate into Inf or NaN and poison the state.
@@ -76,7 +84,9 @@ void main()
     vec4 F = texture(fieldTex, uv);
     vec4 Pp = texture(physTex, uv);
     vec4 Vp = texture(physVTex, uv);
-    vec2 n = vec2(textureSize(flowTex, 0));
+)GLSL";
+
+inline constexpr const char* kPhysicsFlowWindow = R"GLSL(    vec2 n = vec2(textureSize(flowTex, 0));
 
     float sxx = 0.0;
     float sxy = 0.0;
@@ -140,7 +150,8 @@ inline constexpr const char* kPhysicsSolveAndSpring = R"GLSL(
 }
 )GLSL";
 
-inline constexpr const char* kPhysicsFSParts[] = {kPhysicsWindowFS, kPhysicsSolveAndSpring};
+inline constexpr const char* kPhysicsFSParts[] = {kPhysicsDeclarations, kPhysicsEdgeFade, kPhysicsMainOpening,
+                                                   kPhysicsFlowWindow, kPhysicsSolveAndSpring};
 inline constexpr auto kPhysicsFSJoined = JoinTexts<JoinedSize(kPhysicsFSParts)>(kPhysicsFSParts);
 inline constexpr const char* kPhysicsFS = kPhysicsFSJoined.text;
 

@@ -17,29 +17,14 @@ namespace {
 
 // The physics pass as it was before the flow terms target: every window
 // position samples the tracked signal four times for the slopes, once for
-// the change and once for the previous frame's signal. From the sums on it is
-// the pass's own text.
-constexpr const char* kSixTapWindowFS = R"GLSL(#version 410 core
-in vec2 uv;
-layout(location = 0) out vec4 fragColor;
-layout(location = 1) out vec4 springVelocity;
-uniform sampler2D fieldTex;
-uniform sampler2D physTex;
-uniform sampler2D physVTex;
-uniform vec2 fieldTexel;
-uniform float dt;
-uniform float warm;
-uniform float inertia;
-const float kStiffness = 101.0;
-const float kDamping = 2.0 * 0.35 * 10.04987562;
+// the change and once for the previous frame's signal. Around that window it
+// is the pass's own text: its declarations, the opening of main, and from the
+// sums on, the solve and spring.
+constexpr const char* kSixTapSignal = R"GLSL(
 float sig(vec2 p) { vec4 f = texture(fieldTex, p); return 0.75 * f.g + 0.25 * f.a; }
-void main()
-{
-    vec2 e = fieldTexel;
-    float h = max(dt, 1e-3);
-    vec4 F = texture(fieldTex, uv);
-    vec4 Pp = texture(physTex, uv);
-    vec4 Vp = texture(physVTex, uv);
+)GLSL";
+
+constexpr const char* kSixTapWindow = R"GLSL(
     float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
     for (int j = -2; j <= 2; ++j) {
         for (int i = -2; i <= 2; ++i) {
@@ -54,7 +39,9 @@ void main()
     }
 )GLSL";
 
-constexpr const char* kSixTapPhysicsParts[] = {kSixTapWindowFS, shaders::kPhysicsSolveAndSpring};
+constexpr const char* kSixTapPhysicsParts[] = {shaders::kPhysicsDeclarations, kSixTapSignal,
+                                               shaders::kPhysicsMainOpening, kSixTapWindow,
+                                               shaders::kPhysicsSolveAndSpring};
 constexpr auto kSixTapPhysicsFS = shaders::JoinTexts<shaders::JoinedSize(kSixTapPhysicsParts)>(kSixTapPhysicsParts);
 
 constexpr int kW = 60;
