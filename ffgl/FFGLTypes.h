@@ -1,9 +1,8 @@
 // The FFGL 2.x binary interface: types, call codes and records, as both the
 // plugin and any host see them. This header is the one piece of the plugin a
 // host program includes; it depends on nothing but the C++ standard library.
-// Codes 23 and up and the records of codes 35..51 are our reading of the 2.x
-// standard: every layout sits here with size and offset checks, so a
-// correction is one edit.
+// Every record states its layout twice over, its size and the offset of each
+// field, as public FFGL 2.x hosts lay it out: a correction is one edit here.
 #pragma once
 
 #include <cstddef>
@@ -73,8 +72,11 @@ enum FunctionCode : FFUInt32 {
     kInstantiateGL = 18,
     kDeinstantiateGL = 19,
     kSetTime = 20,
+    kConnect = 21,
+    kDisconnect = 22,
     kResize = 23,
     kGetNumParameterElements = 31,
+    kGetShortName = 33,
     kInitialiseV2 = 34,
     kGetParameterElementName = 35,
     kGetParameterElementValue = 36,
@@ -82,6 +84,9 @@ enum FunctionCode : FFUInt32 {
     kSetHostInfo = 39,
     kSetSampleRate = 40,
     kGetRange = 41,
+    kGetParameterVisibility = 45,
+    kGetOptionSeparatorCount = 47,
+    kGetParameterGroup = 50,
     kGetParameterDisplayName = 51,
 };
 
@@ -122,6 +127,8 @@ struct PluginInfoStruct {
     FFUInt32 PluginType;
 };
 static_assert(sizeof(PluginInfoStruct) == 32, "plugin-info record");
+static_assert(offsetof(PluginInfoStruct, APIMajorVersion) == 0, "plugin-info API major");
+static_assert(offsetof(PluginInfoStruct, APIMinorVersion) == 4, "plugin-info API minor");
 static_assert(offsetof(PluginInfoStruct, PluginUniqueID) == 8, "plugin-info ID");
 static_assert(offsetof(PluginInfoStruct, PluginName) == 12, "plugin-info name");
 static_assert(offsetof(PluginInfoStruct, PluginType) == 28, "plugin-info type");
@@ -136,6 +143,7 @@ struct PluginExtendedInfoStruct {
     void* FreeFrameExtendedDataBlock;
 };
 static_assert(sizeof(PluginExtendedInfoStruct) == 40, "extended-info record");
+static_assert(offsetof(PluginExtendedInfoStruct, PluginMajorVersion) == 0, "extended-info major");
 static_assert(offsetof(PluginExtendedInfoStruct, PluginMinorVersion) == 4, "extended-info minor");
 static_assert(offsetof(PluginExtendedInfoStruct, Description) == 8, "extended-info description");
 static_assert(offsetof(PluginExtendedInfoStruct, About) == 16, "extended-info about");
@@ -151,6 +159,10 @@ struct FFGLTextureStruct {
     FFUInt32 Handle;
 };
 static_assert(sizeof(FFGLTextureStruct) == 20, "texture record");
+static_assert(offsetof(FFGLTextureStruct, Width) == 0, "texture record width");
+static_assert(offsetof(FFGLTextureStruct, Height) == 4, "texture record height");
+static_assert(offsetof(FFGLTextureStruct, HardwareWidth) == 8, "texture record hardware width");
+static_assert(offsetof(FFGLTextureStruct, HardwareHeight) == 12, "texture record hardware height");
 static_assert(offsetof(FFGLTextureStruct, Handle) == 16, "texture record handle");
 
 // Code 17.
@@ -160,6 +172,7 @@ struct ProcessOpenGLStruct {
     FFUInt32 HostFBO;
 };
 static_assert(sizeof(ProcessOpenGLStruct) == 24, "frame record");
+static_assert(offsetof(ProcessOpenGLStruct, numInputTextures) == 0, "frame record count");
 static_assert(offsetof(ProcessOpenGLStruct, inputTextures) == 8, "frame record textures");
 static_assert(offsetof(ProcessOpenGLStruct, HostFBO) == 16, "frame record host framebuffer");
 
@@ -171,6 +184,10 @@ struct FFGLViewportStruct {
     FFUInt32 height;
 };
 static_assert(sizeof(FFGLViewportStruct) == 16, "viewport record");
+static_assert(offsetof(FFGLViewportStruct, x) == 0, "viewport record x");
+static_assert(offsetof(FFGLViewportStruct, y) == 4, "viewport record y");
+static_assert(offsetof(FFGLViewportStruct, width) == 8, "viewport record width");
+static_assert(offsetof(FFGLViewportStruct, height) == 12, "viewport record height");
 
 // Code 8.
 struct SetParameterStruct {
@@ -178,6 +195,7 @@ struct SetParameterStruct {
     FFMixed NewParameterValue;
 };
 static_assert(sizeof(SetParameterStruct) == 16, "set-parameter record");
+static_assert(offsetof(SetParameterStruct, ParameterNumber) == 0, "set-parameter number");
 static_assert(offsetof(SetParameterStruct, NewParameterValue) == 8, "set-parameter value");
 
 // Codes 35 and 36.
@@ -186,6 +204,7 @@ struct GetParameterElementNameStruct {
     FFUInt32 ElementNumber;
 };
 static_assert(sizeof(GetParameterElementNameStruct) == 8, "option record");
+static_assert(offsetof(GetParameterElementNameStruct, ParameterNumber) == 0, "option record number");
 static_assert(offsetof(GetParameterElementNameStruct, ElementNumber) == 4, "option record element");
 
 // Code 38.
@@ -194,6 +213,8 @@ struct SetBeatInfoStruct {
     float barPhase;
 };
 static_assert(sizeof(SetBeatInfoStruct) == 8, "beat record");
+static_assert(offsetof(SetBeatInfoStruct, bpm) == 0, "beat record tempo");
+static_assert(offsetof(SetBeatInfoStruct, barPhase) == 4, "beat record bar phase");
 
 // Code 39.
 struct SetHostInfoStruct {
@@ -201,6 +222,7 @@ struct SetHostInfoStruct {
     const char* version;
 };
 static_assert(sizeof(SetHostInfoStruct) == 16, "host-info record");
+static_assert(offsetof(SetHostInfoStruct, name) == 0, "host-info name");
 static_assert(offsetof(SetHostInfoStruct, version) == 8, "host-info version");
 
 // Code 41.
@@ -213,20 +235,29 @@ struct GetRangeStruct {
     RangeStruct range;
 };
 static_assert(sizeof(GetRangeStruct) == 12, "range record");
+static_assert(offsetof(GetRangeStruct, parameterNumber) == 0, "range record number");
 static_assert(offsetof(GetRangeStruct, range) == 4, "range record range");
+static_assert(offsetof(GetRangeStruct, range.min) == 4, "range record min");
+static_assert(offsetof(GetRangeStruct, range.max) == 8, "range record max");
 
-// Code 51.
+// Codes 50 and 51: a host buffer the plugin copies a text into, the
+// terminating zero counted in maxToWrite. The address comes first.
 struct DisplayNameBufferStruct {
-    FFUInt32 maxToWrite;
     char* address;
+    FFUInt32 maxToWrite;
 };
 struct GetParameterDisplayNameStruct {
     FFUInt32 parameterNumber;
     DisplayNameBufferStruct displayNameBuffer;
 };
+static_assert(sizeof(DisplayNameBufferStruct) == 16, "text buffer record");
 static_assert(sizeof(GetParameterDisplayNameStruct) == 24, "display-name record");
+static_assert(offsetof(GetParameterDisplayNameStruct, parameterNumber) == 0, "display-name number");
 static_assert(offsetof(GetParameterDisplayNameStruct, displayNameBuffer) == 8, "display-name buffer");
-static_assert(offsetof(GetParameterDisplayNameStruct, displayNameBuffer.address) == 16, "display-name address");
+static_assert(offsetof(GetParameterDisplayNameStruct, displayNameBuffer.address) == 8, "display-name address");
+static_assert(offsetof(GetParameterDisplayNameStruct, displayNameBuffer.maxToWrite) == 16, "display-name size");
+// Code 50 sends the same record for the group name.
+using GetParameterGroupStruct = GetParameterDisplayNameStruct;
 
 using PlugMainFunction = FFMixed (*)(FFUInt32 functionCode, FFMixed inputValue, void* instanceID);
 using LogCallbackFunction = void (*)(const char* message);

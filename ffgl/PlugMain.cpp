@@ -2,58 +2,90 @@
 
 #include "ffgl/CFFGLPlugin.h"
 #include "ffgl/FailureReport.h"
+#include "ffgl/HostFacts.h"
 #include "ffgl/InstanceRegistry.h"
 #include "ffgl/PluginDescription.h"
 #include "platform/GlLoader.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 namespace {
 
 using namespace ffgl;
 
-// Answers the parameter queries; never touches GL.
-CFFGLPlugin* gPrototype = nullptr;
+// The prototype answers the parameter queries and never touches GL. A host
+// may make its first query on a UI thread while its render thread makes an
+// instance, so the prototype is made, read and destroyed under one lock.
+// Never destroyed: a host may still query during process exit.
+struct PrototypeSlot {
+    std::mutex mutex;
+    CFFGLPlugin* prototype = nullptr;
+};
 
-FFMixed Fail() { return MixedFromUInt(kFailure); }
-FFMixed Result(FFResult result) { return MixedFromUInt(result); }
-FFMixed FloatResult(float value) { return MixedFromUInt(FloatBits(value)); }
-
-FFMixed TextResult(const char* text)
+PrototypeSlot& Slot()
 {
-    return text != nullptr ? MixedFromPointer(const_cast<char*>(text)) : Fail();
+    alignas(PrototypeSlot) static unsigned char storage[sizeof(PrototypeSlot)];
+    static PrototypeSlot* const slot = new (storage) PrototypeSlot();
+    return *slot;
 }
 
-CFFGLPlugin* Prototype()
+// Codes whose answer is a text pointer. Hosts test such an answer for null
+// only and would read the failure value as an address.
+bool AnswersText(FFUInt32 code)
 {
-    if (gPrototype == nullptr) {
-        gPrototype = CreatePluginInstance();
+    return code == kGetParameterName || code == kGetParameterDisplay || code == kGetShortName ||
+           code == kGetParameterElementName;
+}
+
+FFMixed Fail() { return MixedFromUInt(kFailure); }
+FFMixed NoText() { return MixedFromPointer(nullptr); }
+FFMixed FailFor(FFUInt32 code) { return AnswersText(code) ? NoText() : Fail(); }
+FFMixed Result(FFResult result) { return MixedFromUInt(result); }
+FFMixed FloatResult(float value) { return MixedFromUInt(FloatBits(value)); }
+FFMixed TextResult(const char* text) { return MixedFromPointer(const_cast<char*>(text)); }
+
+// Under the slot's lock.
+CFFGLPlugin* Prototype(PrototypeSlot& slot)
+{
+    if (slot.prototype == nullptr) {
+        slot.prototype = CreatePluginInstance();
     }
-    return gPrototype;
+    return slot.prototype;
 }
 
 // A second deinitialise, or one before anything was set up, has nothing to
 // tear down and says so.
-FFResult DestroyPrototype()
+FFResult DestroyPrototype(PrototypeSlot& slot)
 {
-    if (gPrototype == nullptr) {
+    if (slot.prototype == nullptr) {
         return kFailure;
     }
-    delete gPrototype;
-    gPrototype = nullptr;
+    delete slot.prototype;
+    slot.prototype = nullptr;
     return kSuccess;
 }
 
-const ParamTableEntry* PrototypeEntry(FFUInt32 index)
+// Copies text into a host buffer, cut to the host's size with the
+// terminating zero counted in it.
+FFMixed CopyIntoHostBuffer(const std::string& text, const DisplayNameBufferStruct& buffer)
 {
-    CFFGLPlugin* prototype = Prototype();
-    return prototype != nullptr ? prototype->ParamEntry(index) : nullptr;
+    if (buffer.maxToWrite == 0) {
+        return Result(kSuccess);
+    }
+    if (buffer.address == nullptr) {
+        return Fail();
+    }
+    const std::size_t length = std::min<std::size_t>(text.size(), buffer.maxToWrite - 1);
+    std::memcpy(buffer.address, text.data(), length);
+    buffer.address[length] = '\0';
+    return Result(kSuccess);
 }
 
-FFMixed Capability(FFUInt32 code)
+FFMixed Capability(CFFGLPlugin* prototype, FFUInt32 code)
 {
-    CFFGLPlugin* prototype = Prototype();
     switch (code) {
     case kCapSetTime:
         return Result(kTrue);
@@ -65,6 +97,103 @@ FFMixed Capability(FFUInt32 code)
         return prototype != nullptr ? Result(prototype->TopLeftOrientation() ? kTrue : kFalse) : Fail();
     default:
         return Result(kFalse);
+    }
+}
+
+// The parameter queries, read from the prototype's table under its lock. The
+// texts answered live as long as the prototype, until code 2.
+bool ServePrototypeQuery(FFUInt32 code, FFMixed input, FFMixed& answer)
+{
+    PrototypeSlot& slot = Slot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (code == kDeinitialise) {
+        answer = Result(DestroyPrototype(slot));
+        return true;
+    }
+    CFFGLPlugin* prototype = Prototype(slot);
+    auto entry = [prototype](FFUInt32 index) { return prototype != nullptr ? prototype->ParamEntry(index) : nullptr; };
+    switch (code) {
+    case kInitialiseV2:
+        answer = Result(prototype != nullptr ? kSuccess : kFailure);
+        return true;
+    case kGetNumParameters:
+        answer = prototype != nullptr ? Result(static_cast<FFUInt32>(prototype->ParamCount())) : Fail();
+        return true;
+    case kGetParameterName: {
+        const ParamTableEntry* e = entry(input.UIntValue);
+        answer = e != nullptr ? TextResult(e->name.c_str()) : NoText();
+        return true;
+    }
+    case kGetParameterDefault: {
+        const ParamTableEntry* e = entry(input.UIntValue);
+        answer = e != nullptr ? FloatResult(e->defaultValue) : Fail();
+        return true;
+    }
+    case kGetParameterType: {
+        const ParamTableEntry* e = entry(input.UIntValue);
+        answer = e != nullptr ? Result(e->type) : Fail();
+        return true;
+    }
+    case kGetParameterVisibility: {
+        const ParamTableEntry* e = entry(input.UIntValue);
+        answer = e != nullptr ? Result(e->visible ? kTrue : kFalse) : Fail();
+        return true;
+    }
+    case kGetOptionSeparatorCount:
+        answer = entry(input.UIntValue) != nullptr ? Result(0) : Fail();
+        return true;
+    case kGetNumParameterElements: {
+        const ParamTableEntry* e = entry(input.UIntValue);
+        answer = e != nullptr ? Result(static_cast<FFUInt32>(e->options.size())) : Fail();
+        return true;
+    }
+    case kGetParameterElementName:
+    case kGetParameterElementValue: {
+        const auto* request = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
+        const ParamTableEntry* e = request != nullptr ? entry(request->ParameterNumber) : nullptr;
+        if (e == nullptr || request->ElementNumber >= e->options.size()) {
+            answer = FailFor(code);
+        } else if (code == kGetParameterElementName) {
+            answer = TextResult(e->options[request->ElementNumber].name.c_str());
+        } else {
+            answer = FloatResult(e->options[request->ElementNumber].value);
+        }
+        return true;
+    }
+    case kGetRange: {
+        auto* request = static_cast<GetRangeStruct*>(input.PointerValue);
+        const ParamTableEntry* e = request != nullptr ? entry(request->parameterNumber) : nullptr;
+        if (e == nullptr) {
+            answer = Fail();
+        } else {
+            request->range.min = e->min;
+            request->range.max = e->max;
+            answer = Result(kSuccess);
+        }
+        return true;
+    }
+    case kGetParameterGroup:
+        // No parameter belongs to a group.
+        answer = Fail();
+        return true;
+    case kGetPluginCaps:
+        answer = Capability(prototype, input.UIntValue);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsPrototypeQuery(FFUInt32 code)
+{
+    switch (code) {
+    case kDeinitialise: case kInitialiseV2: case kGetNumParameters: case kGetParameterName:
+    case kGetParameterDefault: case kGetParameterType: case kGetParameterVisibility:
+    case kGetOptionSeparatorCount: case kGetNumParameterElements: case kGetParameterElementName:
+    case kGetParameterElementValue: case kGetRange: case kGetParameterGroup: case kGetPluginCaps:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -96,9 +225,76 @@ FFMixed InstantiateGl(const FFGLViewportStruct* viewport)
     return MixedFromPointer(instance);
 }
 
-FFMixed DeinstantiateGl(CFFGLPlugin* instance)
+// Calls that need no instance and no prototype.
+bool ServeGlobal(FFUInt32 code, FFMixed input, FFMixed& answer)
 {
-    ForgetInstance(instance);
+    switch (code) {
+    case kGetInfo:
+        answer = MixedFromPointer(&GlobalPluginDescription().info);
+        return true;
+    case kGetExtendedInfo:
+        answer = MixedFromPointer(&GlobalPluginDescription().extendedInfo);
+        return true;
+    case kGetShortName: {
+        const std::string& name = GlobalPluginDescription().shortName;
+        answer = name.empty() ? NoText() : TextResult(name.c_str());
+        return true;
+    }
+    case kInstantiateGL:
+        answer = InstantiateGl(static_cast<const FFGLViewportStruct*>(input.PointerValue));
+        return true;
+    default:
+        return IsPrototypeQuery(code) && ServePrototypeQuery(code, input, answer);
+    }
+}
+
+void SetBeatOf(CFFGLPlugin* instance, void* beat)
+{
+    const Beat& b = *static_cast<const Beat*>(beat);
+    instance->SetBeat(b.bpm, b.barPhase);
+}
+
+// Host facts sent with no instance: kept for the process, so that instances
+// made later start from them. A tempo also reaches every live instance, since
+// a host that sends it this way sends it for all of them.
+bool ServeHostWide(FFUInt32 code, FFMixed input, FFMixed& answer)
+{
+    switch (code) {
+    case kSetBeatInfo: {
+        const auto* record = static_cast<const SetBeatInfoStruct*>(input.PointerValue);
+        if (record == nullptr) {
+            answer = Fail();
+            return true;
+        }
+        Beat beat{record->bpm, record->barPhase};
+        KeepHostBeat(beat);
+        VisitLiveInstances(&SetBeatOf, &beat);
+        answer = Result(kSuccess);
+        return true;
+    }
+    case kSetHostInfo: {
+        const auto* record = static_cast<const SetHostInfoStruct*>(input.PointerValue);
+        if (record == nullptr) {
+            answer = Fail();
+            return true;
+        }
+        KeepHostIdentity(record->name, record->version);
+        answer = Result(kSuccess);
+        return true;
+    }
+    case kSetSampleRate:
+        KeepSampleRate(SampleRateFromWire(input.UIntValue));
+        answer = Result(kSuccess);
+        return true;
+    default:
+        return false;
+    }
+}
+
+FFMixed DeinstantiateGl(InstanceCall& call)
+{
+    CFFGLPlugin* instance = call.Instance();
+    call.Withdraw();
     instance->ReleaseGl();
     delete instance;
     return Result(kSuccess);
@@ -113,105 +309,17 @@ FFMixed CopyDisplayName(CFFGLPlugin* instance, const GetParameterDisplayNameStru
     if (entry == nullptr) {
         return Fail();
     }
-    const FFUInt32 capacity = request->displayNameBuffer.maxToWrite;
-    if (capacity == 0) {
-        return Result(kSuccess);
-    }
-    char* out = request->displayNameBuffer.address;
-    if (out == nullptr) {
-        return Fail();
-    }
-    // The terminating zero counts against the host's size.
-    const std::size_t length = std::min<std::size_t>(entry->displayName.size(), capacity - 1);
-    std::memcpy(out, entry->displayName.data(), length);
-    out[length] = '\0';
-    return Result(kSuccess);
+    return CopyIntoHostBuffer(entry->displayName, request->displayNameBuffer);
 }
 
-// Calls that need no instance.
-bool ServeGlobal(FFUInt32 code, FFMixed input, FFMixed& answer)
+// Calls addressed to a live instance, held by `call` while they run.
+FFMixed ServeInstance(FFUInt32 code, FFMixed input, InstanceCall& call)
 {
-    switch (code) {
-    case kGetInfo:
-        answer = MixedFromPointer(&GlobalPluginDescription().info);
-        return true;
-    case kInitialiseV2:
-        answer = Result(Prototype() != nullptr ? kSuccess : kFailure);
-        return true;
-    case kDeinitialise:
-        answer = Result(DestroyPrototype());
-        return true;
-    case kGetNumParameters: {
-        CFFGLPlugin* prototype = Prototype();
-        answer = prototype != nullptr ? Result(static_cast<FFUInt32>(prototype->ParamCount())) : Fail();
-        return true;
-    }
-    case kGetParameterName: {
-        const ParamTableEntry* entry = PrototypeEntry(input.UIntValue);
-        answer = entry != nullptr ? TextResult(entry->name.c_str()) : Fail();
-        return true;
-    }
-    case kGetParameterDefault: {
-        const ParamTableEntry* entry = PrototypeEntry(input.UIntValue);
-        answer = entry != nullptr ? FloatResult(entry->defaultValue) : Fail();
-        return true;
-    }
-    case kGetParameterType: {
-        const ParamTableEntry* entry = PrototypeEntry(input.UIntValue);
-        answer = entry != nullptr ? Result(entry->type) : Fail();
-        return true;
-    }
-    case kGetNumParameterElements: {
-        const ParamTableEntry* entry = PrototypeEntry(input.UIntValue);
-        answer = entry != nullptr ? Result(static_cast<FFUInt32>(entry->options.size())) : Fail();
-        return true;
-    }
-    case kGetParameterElementName:
-    case kGetParameterElementValue: {
-        const auto* request = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
-        const ParamTableEntry* entry = request != nullptr ? PrototypeEntry(request->ParameterNumber) : nullptr;
-        if (entry == nullptr || request->ElementNumber >= entry->options.size()) {
-            answer = Fail();
-        } else if (code == kGetParameterElementName) {
-            answer = TextResult(entry->options[request->ElementNumber].name.c_str());
-        } else {
-            answer = FloatResult(entry->options[request->ElementNumber].value);
-        }
-        return true;
-    }
-    case kGetRange: {
-        auto* request = static_cast<GetRangeStruct*>(input.PointerValue);
-        const ParamTableEntry* entry = request != nullptr ? PrototypeEntry(request->parameterNumber) : nullptr;
-        if (entry == nullptr) {
-            answer = Fail();
-        } else {
-            request->range.min = entry->min;
-            request->range.max = entry->max;
-            answer = Result(kSuccess);
-        }
-        return true;
-    }
-    case kGetPluginCaps:
-        answer = Capability(input.UIntValue);
-        return true;
-    case kGetExtendedInfo:
-        answer = MixedFromPointer(&GlobalPluginDescription().extendedInfo);
-        return true;
-    case kInstantiateGL:
-        answer = InstantiateGl(static_cast<const FFGLViewportStruct*>(input.PointerValue));
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Calls addressed to a live instance.
-FFMixed ServeInstance(FFUInt32 code, FFMixed input, CFFGLPlugin* instance)
-{
+    CFFGLPlugin* instance = call.Instance();
     switch (code) {
     case kGetParameterDisplay:
         if (instance->ParamEntry(input.UIntValue) == nullptr) {
-            return Fail();
+            return NoText();
         }
         return TextResult(instance->ParameterDisplay(input.UIntValue));
     case kSetParameter: {
@@ -234,11 +342,15 @@ FFMixed ServeInstance(FFUInt32 code, FFMixed input, CFFGLPlugin* instance)
         return frame != nullptr ? Result(instance->DrawFrame(*frame)) : Fail();
     }
     case kDeinstantiateGL:
-        return DeinstantiateGl(instance);
+        return DeinstantiateGl(call);
     case kSetTime: {
         const auto* seconds = static_cast<const double*>(input.PointerValue);
         return seconds != nullptr ? Result(instance->SetHostTime(*seconds)) : Fail();
     }
+    case kConnect:
+        return Result(instance->Connect());
+    case kDisconnect:
+        return Result(instance->Disconnect());
     case kResize: {
         const auto* viewport = static_cast<const FFGLViewportStruct*>(input.PointerValue);
         return viewport != nullptr ? Result(instance->SetViewport(*viewport)) : Fail();
@@ -252,11 +364,11 @@ FFMixed ServeInstance(FFUInt32 code, FFMixed input, CFFGLPlugin* instance)
         return host != nullptr ? Result(instance->SetHostIdentity(host->name, host->version)) : Fail();
     }
     case kSetSampleRate:
-        return Result(instance->SetAudioRate(input.UIntValue));
+        return Result(instance->SetAudioRate(SampleRateFromWire(input.UIntValue)));
     case kGetParameterDisplayName:
         return CopyDisplayName(instance, static_cast<const GetParameterDisplayNameStruct*>(input.PointerValue));
     default:
-        return Fail();
+        return FailFor(code);
     }
 }
 
@@ -266,11 +378,14 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, void* instanceID)
     if (ServeGlobal(code, input, answer)) {
         return answer;
     }
-    CFFGLPlugin* instance = FindInstance(instanceID);
-    if (instance == nullptr) {
-        return Fail();
+    if (instanceID == nullptr && ServeHostWide(code, input, answer)) {
+        return answer;
     }
-    return ServeInstance(code, input, instance);
+    InstanceCall call(instanceID);
+    if (call.Instance() == nullptr) {
+        return FailFor(code);
+    }
+    return ServeInstance(code, input, call);
 }
 
 } // namespace
@@ -280,7 +395,7 @@ QG_EXPORT FFMixed plugMain(FFUInt32 functionCode, FFMixed inputValue, void* inst
     try {
         return Dispatch(functionCode, inputValue, instanceID);
     } catch (...) {
-        return Fail();
+        return FailFor(functionCode);
     }
 }
 

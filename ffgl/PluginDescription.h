@@ -18,6 +18,8 @@ struct PluginDescription {
     PluginExtendedInfoStruct extendedInfo{};
     std::string description;
     std::string about;
+    // Code 33: the name, zero-terminated, at most 16 characters.
+    std::string shortName;
     PluginFactory factory = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "ffgl/PluginRegistration.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ffgl {
@@ -29,6 +30,8 @@ PluginRegistration::PluginRegistration(const PluginRegistrationInfo& info)
     CopyFixedField(d.info.PluginUniqueID, sizeof d.info.PluginUniqueID, info.id);
     CopyFixedField(d.info.PluginName, sizeof d.info.PluginName, info.name);
     d.info.PluginType = info.type;
+    const char* name = d.info.PluginName;
+    d.shortName.assign(name, std::find(name, name + sizeof d.info.PluginName, '\0'));
 
     d.description = info.description != nullptr ? info.description : "";
     d.about = info.about != nullptr ? info.about : "";

@@ -1,5 +1,5 @@
-// The one rule of the process-wide registries (the host's instances, the
-// shared render targets, the shared programs): entries live on the heap, the
+// The one rule of the process-wide shared registries (the shared render
+// targets, the shared programs): entries live on the heap, the
 // registry counts each entry's holders, and one mutex per registry guards the
 // list and the counts.
 //

@@ -80,7 +80,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     memory.physField = fields_.PhysicsField().colourTexture;
     memory.relief = fields_.Relief().Textures();
     // The main stage advances the bar count later in this frame.
-    memory.beatClock = bars_.bars + BarPhase();
+    memory.beatClock = bars_.bars + FrameBeat().barPhase;
     MarkStage(kHist);
     if (echoCount_ > 0) {
         echo_.Run(*this, EchoSettings{echoCount_, echoScale_, echoDefaultDelay_}, memory, passes_[Pass::InputCopy],
@@ -207,7 +207,7 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
 
     // Advanced only here, so effect memory passes of this frame saw the
     // count as it stood before.
-    report_.beatClock = bars_.Advance(BarPhase());
+    report_.beatClock = bars_.Advance(FrameBeat().barPhase);
     program.SetFloat(kBeatClockUniform, report_.beatClock);
 
     std::optional<ScopedSampler> boundMotion;

@@ -16,6 +16,9 @@ struct PluginAnswer {
     // Pointer answers: nullptr when the plugin answered failure.
     void* Pointer() const { return Failed() ? nullptr : raw.PointerValue; }
     const char* Text() const { return static_cast<const char*>(Pointer()); }
+    // Text answers (codes 5, 7, 33, 35) have no text as a null pointer, never
+    // the failure value: hosts test them for null only.
+    bool NoText() const { return raw.PointerValue == nullptr; }
 };
 
 } // namespace ffglhost

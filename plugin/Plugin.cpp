@@ -68,12 +68,19 @@ void HsbToRgb(float hue, float saturation, float brightness, float& r, float& g,
 } // namespace
 
 Plugin::Plugin(bool topLeftOrientation)
-    : fragmentHeader_(kQuickStartFragmentHeader),
+    : beat_(ffgl::HostBeat()),
+      frameBeat_(ffgl::HostBeat()),
+      audioRate_(static_cast<std::int32_t>(ffgl::HostSampleRate())),
+      fragmentHeader_(kQuickStartFragmentHeader),
       vertexText_(kQuickStartVertexShader),
       clock_(platform::SteadyNanoseconds())
 {
     SetTopLeftOrientation(topLeftOrientation);
     program_.SetLabel("effect program");
+    // What the host said before this instance existed.
+    const ffgl::HostIdentity host = ffgl::LastHostIdentity();
+    hostName_ = host.name;
+    hostVersion_ = host.version;
 }
 
 Plugin::~Plugin() = default;
@@ -129,6 +136,7 @@ float Plugin::ParameterValue(FFUInt32 index)
 FFResult Plugin::DrawFrame(const ProcessOpenGLStruct& frame)
 {
     AdvanceClock();
+    frameBeat_ = beat_.Load();
     // The host's blending, culling, scissor... stay out of every pass, and
     // are back when the frame returns, also when a step below throws.
     gl::FrameRenderStateScope renderState;
@@ -158,8 +166,7 @@ FFResult Plugin::SetHostTime(double seconds)
 
 FFResult Plugin::SetBeat(float bpm, float barPhase)
 {
-    bpm_ = bpm;
-    barPhase_ = barPhase;
+    beat_.Store(ffgl::Beat{bpm, barPhase});
     return ffgl::kSuccess;
 }
 
@@ -208,6 +215,10 @@ void Plugin::AddOptionParam(const std::shared_ptr<ParamOption>& param)
 {
     ffgl::ParamTableEntry& entry = AddParamEntry(param->GetName(), ffgl::kTypeOption, param->GetValue());
     const auto& options = param->GetOptions();
+    // A host that drives an option as a slider over its range reaches every
+    // option value, 0 to count - 1.
+    entry.min = 0.0f;
+    entry.max = options.empty() ? 0.0f : static_cast<float>(options.size() - 1);
     entry.options.reserve(options.size());
     for (std::size_t k = 0; k < options.size(); ++k) {
         // The host selects by index, whatever value the option carries.
@@ -282,8 +293,8 @@ void Plugin::SendDefaultUniforms(ShaderProgram& program)
     program.SetFloat("deltaTime", clock_.DeltaTime());
     program.SetInt("frame", clock_.Frame());
     program.SetVec2("resolution", static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
-    program.SetFloat("bpm", bpm_);
-    program.SetFloat("phase", barPhase_);
+    program.SetFloat("bpm", frameBeat_.bpm);
+    program.SetFloat("phase", frameBeat_.barPhase);
 }
 
 void Plugin::SendParamUniforms(ShaderProgram& program)

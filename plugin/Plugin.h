@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ffgl/CFFGLPlugin.h"
+#include "ffgl/HostFacts.h"
 #include "plugin/Clock.h"
 #include "plugin/Param.h"
 #include "plugin/ParamOption.h"
@@ -67,8 +68,12 @@ public:
 
     // Read access for the layers above and for tests.
     const FFGLViewportStruct& Viewport() const { return viewport_; }
-    float Bpm() const { return bpm_; }
-    float BarPhase() const { return barPhase_; }
+    // The latest tempo and bar phase the host sent (from any thread).
+    float Bpm() const { return beat_.Load().bpm; }
+    float BarPhase() const { return beat_.Load().barPhase; }
+    // The tempo and bar phase of the frame being drawn, taken once at its
+    // start, so that every pass of a frame sees the same.
+    const ffgl::Beat& FrameBeat() const { return frameBeat_; }
     double HostTime() const { return hostTime_; }
     const std::string& HostName() const { return hostName_; }
     const std::string& HostVersion() const { return hostVersion_; }
@@ -89,8 +94,9 @@ private:
 
     std::vector<std::shared_ptr<Param>> params_;
     FFGLViewportStruct viewport_{};
-    float bpm_ = 120.0f;
-    float barPhase_ = 0.0f;
+    // Written by the host's calls, possibly from its audio thread.
+    ffgl::BeatCell beat_;
+    ffgl::Beat frameBeat_;
     double hostTime_ = 0.0;
     std::string hostName_;
     std::string hostVersion_;

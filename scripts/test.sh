@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux suites (unit, GL on Mesa llvmpipe, renderer),
 # the same suites again under AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer with a short fuzzer run of the host interface, then the
+# LeakSanitizer with a short fuzzer run of the host interface, the
+# host-interface tests under ThreadSanitizer, then the
 # Windows DLL's interface check and its run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,4 +10,5 @@ cmake --build build
 # One suite per test, two at a time (the machines have two cores).
 ctest --test-dir build -j2 --output-on-failure
 bash scripts/test-sanitized.sh
+bash scripts/test-threads.sh
 bash scripts/test-windows.sh

@@ -18,6 +18,9 @@ namespace {
 
 using namespace ffgl;
 
+// Host events, sent by some hosts after each frame; the plugin takes none.
+constexpr FFUInt32 kHostEvents = 46;
+
 bool IsKnownCode(FFUInt32 code)
 {
     switch (code) {
@@ -27,31 +30,42 @@ bool IsKnownCode(FFUInt32 code)
     case kProcessOpenGL: case kInstantiateGL: case kDeinstantiateGL: case kSetTime: case kResize:
     case kGetNumParameterElements: case kInitialiseV2: case kGetParameterElementName:
     case kGetParameterElementValue: case kSetBeatInfo: case kSetHostInfo: case kSetSampleRate:
-    case kGetRange: case kGetParameterDisplayName:
+    case kGetRange: case kGetParameterDisplayName: case kConnect: case kDisconnect: case kGetShortName:
+    case kGetParameterVisibility: case kGetOptionSeparatorCount: case kGetParameterGroup:
         return true;
     default:
         return false;
     }
 }
 
-// Codes served only for a live instance.
-bool IsInstanceCode(FFUInt32 code)
+// Codes served only for a live instance; tempo, host identity and sample rate
+// are also taken with no instance at all.
+bool NeedsLiveInstance(FFUInt32 code, void* instance)
 {
     switch (code) {
     case kGetParameterDisplay: case kSetParameter: case kGetParameter: case kGetInputStatus:
-    case kProcessOpenGL: case kDeinstantiateGL: case kSetTime: case kResize: case kSetBeatInfo:
-    case kSetHostInfo: case kSetSampleRate: case kGetParameterDisplayName:
+    case kProcessOpenGL: case kDeinstantiateGL: case kSetTime: case kResize: case kGetParameterDisplayName:
+    case kConnect: case kDisconnect:
         return true;
+    case kSetBeatInfo: case kSetHostInfo: case kSetSampleRate:
+        return instance != nullptr;
     default:
         return false;
     }
+}
+
+// Codes whose answer is a text pointer: null when there is no text, never the
+// failure value, which hosts would read as an address.
+bool AnswersText(FFUInt32 code)
+{
+    return code == kGetParameterName || code == kGetParameterDisplay || code == kGetParameterElementName ||
+           code == kGetShortName;
 }
 
 // Codes whose success answer is a pointer rather than a number.
 bool AnswersPointer(FFUInt32 code)
 {
-    return code == kGetInfo || code == kGetParameterName || code == kGetParameterDisplay ||
-           code == kGetExtendedInfo || code == kInstantiateGL || code == kGetParameterElementName;
+    return AnswersText(code) || code == kGetInfo || code == kGetExtendedInfo || code == kInstantiateGL;
 }
 
 bool IsFailure(FFMixed answer)
@@ -73,11 +87,8 @@ std::string Hex(std::uint64_t value)
 
 // Reads a zero-terminated text the plugin handed out; AddressSanitizer stops
 // a read that runs off its storage.
-std::size_t TextLength(FFUInt32 code, FFMixed answer)
+std::size_t TextLength(FFMixed answer)
 {
-    if (answer.PointerValue == nullptr) {
-        Finding("code " + std::to_string(code) + " answered a null text instead of failure");
-    }
     return std::strlen(static_cast<const char*>(answer.PointerValue));
 }
 
@@ -288,10 +299,12 @@ FFMixed CallSequence::BuildInput(FFUInt32 code, bool& drawAllowed, void* instanc
         in_.Fill(&request.range, sizeof request.range);
         return MixedFromPointer(buffers_.Record(request));
     }
-    case kGetParameterDisplayName: {
+    case kGetParameterDisplayName:
+    case kGetParameterGroup: {
         if (nullRecord) {
             return MixedFromPointer(nullptr);
         }
+        // Both take the same record: a host buffer for a text.
         GetParameterDisplayNameStruct request{};
         request.parameterNumber = PickIndex(in_);
         static const FFUInt32 kLarge[] = {16u, 64u, 256u, 4096u};
@@ -314,8 +327,16 @@ FFMixed CallSequence::BuildInput(FFUInt32 code, bool& drawAllowed, void* instanc
         return MixedFromUInt(in_.Pick(kCaps));
     }
     case kSetSampleRate: {
-        static const FFUInt32 kRates[] = {44100u, 48000u, 0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+        // Integers, and the bits of 44100.0 and 48000.0 as some hosts send them.
+        static const FFUInt32 kRates[] = {44100u, 48000u, 0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu,
+                                          0x472C4400u, 0x473B8000u};
         return MixedFromUInt(in_.Pick(kRates));
+    }
+    case kHostEvents: {
+        // The 16-entry event buffer hosts send after each frame.
+        void* events = buffers_.Bytes(16 * 16);
+        in_.Fill(events, 16 * 16);
+        return MixedFromPointer(nullRecord ? nullptr : events);
     }
     default:
         // Indices for the parameter calls; any number for the rest.
@@ -360,7 +381,18 @@ void CallSequence::CheckAnswer(FFUInt32 code, FFMixed input, void* instance, boo
 {
     const std::string where = "code " + std::to_string(code) + " (instance " +
                               Hex(reinterpret_cast<std::uintptr_t>(instance)) + ")";
-    if (!IsKnownCode(code) || (IsInstanceCode(code) && !live)) {
+    if (AnswersText(code)) {
+        if (IsFailure(answer)) {
+            Finding(where + ": answered the failure value where hosts read a text pointer");
+        }
+        if (answer.PointerValue == nullptr) {
+            return;
+        }
+        if (!IsKnownCode(code) || (NeedsLiveInstance(code, instance) && !live)) {
+            Finding(where + ": answered a text without a live instance");
+        }
+    }
+    if (!IsKnownCode(code) || (NeedsLiveInstance(code, instance) && !live)) {
         if (!IsFailure(answer)) {
             Finding(where + ": answered " + Hex(Raw(answer)) + " instead of failure");
         }
@@ -391,10 +423,23 @@ void CallSequence::CheckAnswer(FFUInt32 code, FFMixed input, void* instance, boo
     }
     case kGetParameterName:
     case kGetParameterElementName:
-        TextLength(code, answer);
+        TextLength(answer);
+        break;
+    case kGetShortName:
+        if (TextLength(answer) > 16) {
+            Finding(where + ": short name longer than 16 characters");
+        }
+        break;
+    case kGetParameterVisibility:
+        if (Raw(answer) > 1) {
+            Finding(where + ": visibility " + Hex(Raw(answer)));
+        }
+        break;
+    case kGetParameterGroup:
+        Finding(where + ": a parameter group answered success, but no parameter has one");
         break;
     case kGetParameterDisplay:
-        if (TextLength(code, answer) > 15) {
+        if (TextLength(answer) > 15) {
             Finding(where + ": display text longer than 15 characters: " +
                     static_cast<const char*>(answer.PointerValue));
         }
@@ -435,7 +480,7 @@ void CallSequence::CheckAnswer(FFUInt32 code, FFMixed input, void* instance, boo
     const bool takesRecord = code == kSetParameter || code == kInstantiateGL || code == kSetTime ||
                              code == kResize || code == kGetParameterElementName ||
                              code == kGetParameterElementValue || code == kSetBeatInfo ||
-                             code == kSetHostInfo || code == kGetParameterDisplayName;
+                             code == kSetHostInfo || code == kGetParameterDisplayName || code == kGetParameterGroup;
     if (takesRecord && input.PointerValue == nullptr) {
         Finding(where + ": a null record answered success");
     }

@@ -58,6 +58,29 @@ SEEDS = {
         [2] + NULL + PRESENT + [0],
         [5] + NULL + PRESENT + [22],
     ],
+    "real-host-orders": [
+        [33] + NULL + PRESENT + [0],            # short name while scanning
+        [45] + NULL + PRESENT + [3],            # visibility with no instance
+        [39] + NULL + PRESENT + [1, 4, 72, 111, 115, 116, 1, 1, 49],  # "Host" "1"
+        [40] + NULL + PRESENT + [7],            # 44100.0 as float bits
+        [38] + NULL + PRESENT + [10, 3],        # tempo with no instance
+        instantiate([47], [31]),
+        [23] + LIVE0 + PRESENT + [1, 1, 47, 31],   # the same viewport again
+        [51] + LIVE0 + PRESENT + [0, 20, 1],    # display name into 20 bytes
+        [45] + LIVE0 + PRESENT + [0],
+        [50] + LIVE0 + PRESENT + [0, 20, 1],    # group, same record
+        [47] + NULL + PRESENT + [15],
+        [21] + LIVE0 + PRESENT + [0],
+        [39] + LIVE0 + PRESENT + [1, 4, 72, 111, 115, 116, 1, 1, 49],
+        [8] + LIVE0 + PRESENT + [0, 1, 3],
+        [38] + LIVE0 + PRESENT + [10, 3],
+        [20] + LIVE0 + PRESENT + [6],
+        draw(),
+        [46] + LIVE0 + PRESENT + [0] * 256,     # the host's 16 events
+        [22] + LIVE0 + PRESENT + [0],
+        [2] + LIVE0 + PRESENT + [0],            # deinitialise with the instance
+        [19] + LIVE0 + PRESENT + [0],
+    ],
     "hostile-sizes-and-records": [
         instantiate([192, 0], [47]),            # 0 wide
         instantiate([0], [192, 17]),            # 1 x 4294967295

@@ -46,7 +46,8 @@ const std::vector<ParamRow>& DotScreenTable()
         {"Debris", "Debris", 10, 0, 1, 0.35f, {}},
         {"Collide", "Collide", 10, 0, 1, 1, {}},
         {"Ground", "Ground", 10, 0, 1, 1, {}},
-        {"Material", "Material", 11, 0, 1, 0,
+        // An option's range spans its option values.
+        {"Material", "Material", 11, 0, 11, 0,
          {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
           "Sand Dust", "Digital"}},
         {"Edge_Smooth", "Edge Smooth", 10, 0, 1, 0.8f, {}},
@@ -54,7 +55,7 @@ const std::vector<ParamRow>& DotScreenTable()
         {"Scope", "Scope", 11, 0, 1, 0, {"Full Frame", "Person"}},
         {"Mask_Source", "Mask Source", 11, 0, 1, 0, {"Alpha (QarAlpha)", "Luma Key"}},
         {"Luma_Key", "Luma Key", 10, 0, 1, 0.12f, {}},
-        {"Render_Scale", "Render Scale", 11, 0, 1, 0, {"Auto", "Full", "75%", "50%"}},
+        {"Render_Scale", "Render Scale", 11, 0, 3, 0, {"Auto", "Full", "75%", "50%"}},
     };
     return table;
 }

@@ -151,9 +151,10 @@ TEST_F(PluginEndToEndTest, CallsWithoutTheirRecordFailSafely)
                                       ffgl::kSetBeatInfo, ffgl::kSetHostInfo, ffgl::kGetParameterDisplayName};
     for (FFUInt32 code : instanceCodes)
         EXPECT_TRUE(host_->CallWithPointer(code, nullptr, instance).Failed()) << "code " << code;
-    const FFUInt32 globalCodes[] = {ffgl::kGetParameterElementName, ffgl::kGetParameterElementValue, ffgl::kGetRange};
+    const FFUInt32 globalCodes[] = {ffgl::kGetParameterElementValue, ffgl::kGetRange, ffgl::kGetParameterGroup};
     for (FFUInt32 code : globalCodes)
         EXPECT_TRUE(host_->CallWithPointer(code, nullptr).Failed()) << "code " << code;
+    EXPECT_TRUE(host_->CallWithPointer(ffgl::kGetParameterElementName, nullptr).NoText());
 
     // A frame with no input, or an input list without a texture, fails.
     ProcessOpenGLStruct noInput{0, nullptr, target.framebuffer};
@@ -407,11 +408,11 @@ TEST_F(PluginEndToEndTest, ParameterCallsKeepTheirValues)
     }
     // One past the end fails everywhere.
     const FFUInt32 past = count.Value();
-    EXPECT_TRUE(host_->ParameterName(past).Failed());
+    EXPECT_TRUE(host_->ParameterName(past).NoText());
     EXPECT_TRUE(host_->ParameterDefault(past).Failed());
     EXPECT_TRUE(host_->ParameterType(past).Failed());
     EXPECT_TRUE(host_->GetParameter(instance, past).Failed());
-    EXPECT_TRUE(host_->ParameterDisplay(instance, past).Failed());
+    EXPECT_TRUE(host_->ParameterDisplay(instance, past).NoText());
     EXPECT_TRUE(host_->SetParameter(instance, past, 0.5f).Failed());
     RangeStruct range{};
     EXPECT_TRUE(host_->Range(past, &range).Failed());

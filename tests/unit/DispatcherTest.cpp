@@ -1,5 +1,6 @@
 // The host's calls that need no GL context, through plugMain as a host makes
 // them. The registered effect is swapped for a small one of known parameters.
+#include "ffgl/HostFacts.h"
 #include "ffgl/InstanceRegistry.h"
 #include "ffgl/PlugMain.h"
 #include "ffgl/PluginDescription.h"
@@ -8,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -60,12 +66,13 @@ FFUInt32 CallPointer(FFUInt32 code, void* pointer, void* instance = nullptr)
     return Call(code, MixedFromPointer(pointer), instance);
 }
 
+// A text answer as hosts read it: they test for null only, so the failure
+// value must never come back in its place.
 const char* TextAnswer(FFUInt32 code, FFMixed input, void* instance = nullptr)
 {
     const FFMixed answer = plugMain(code, input, instance);
-    if (answer.UIntValue == kFailure) {
-        return nullptr;
-    }
+    EXPECT_NE(answer.PointerValue, MixedFromUInt(kFailure).PointerValue)
+        << "code " << code << " answered the failure value where hosts read a text pointer";
     return static_cast<const char*>(answer.PointerValue);
 }
 
@@ -75,6 +82,7 @@ class Dispatcher : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ForgetHostFacts();
         CallValue(ffgl::kDeinitialise, 0);
         saved_ = ffgl::GlobalPluginDescription().factory;
         ffgl::GlobalPluginDescription().factory = &ffgl::CreateInstance<KnownEffect>;
@@ -91,6 +99,15 @@ protected:
         }
         CallValue(ffgl::kDeinitialise, 0);
         ffgl::GlobalPluginDescription().factory = saved_;
+        ForgetHostFacts();
+    }
+
+    // Back to a process whose host has said nothing.
+    static void ForgetHostFacts()
+    {
+        ffgl::KeepHostBeat(ffgl::Beat{});
+        ffgl::KeepHostIdentity(nullptr, nullptr);
+        ffgl::KeepSampleRate(0);
     }
 
     // An instance as code 18 makes it, without the GL set-up.
@@ -183,7 +200,7 @@ TEST_F(Dispatcher, AFailingFactoryFailsEveryCallThatNeedsAnObject)
     FFGLViewportStruct viewport{0, 0, 64, 64};
     EXPECT_EQ(CallValue(ffgl::kInitialiseV2, 0), kFailure);
     EXPECT_EQ(CallValue(ffgl::kGetNumParameters, 0), kFailure);
-    EXPECT_EQ(CallValue(ffgl::kGetParameterName, 0), kFailure);
+    EXPECT_EQ(TextAnswer(ffgl::kGetParameterName, MixedFromUInt(0)), nullptr);
     EXPECT_EQ(CallValue(ffgl::kGetPluginCaps, ffgl::kCapMinimumInputFrames), kFailure);
     EXPECT_EQ(CallPointer(ffgl::kInstantiateGL, &viewport), kFailure);
     EXPECT_EQ(ffgl::LiveInstanceCount(), 0u);
@@ -202,7 +219,8 @@ TEST_F(Dispatcher, ParameterQueriesReadThePrototypesTable)
     const Case cases[] = {
         {"Dot_Size", ffgl::kTypeStandard, 9.0f, 3.0f, 40.0f, 0},
         {"Motion_Decay", ffgl::kTypeStandard, 0.92f, 0.0f, 0.99f, 0},
-        {"Render_Scale", ffgl::kTypeOption, 0.0f, 0.0f, 1.0f, 4},
+        // An option's range spans its option values.
+        {"Render_Scale", ffgl::kTypeOption, 0.0f, 0.0f, 3.0f, 4},
     };
     for (FFUInt32 i = 0; i < 3; ++i) {
         const Case& c = cases[i];
@@ -216,6 +234,12 @@ TEST_F(Dispatcher, ParameterQueriesReadThePrototypesTable)
         EXPECT_EQ(range.range.min, c.min) << c.name;
         EXPECT_EQ(range.range.max, c.max) << c.name;
         EXPECT_EQ(CallValue(ffgl::kGetNumParameterElements, i), c.options) << c.name;
+        EXPECT_EQ(CallValue(ffgl::kGetParameterVisibility, i), 1u) << c.name;
+        EXPECT_EQ(CallValue(ffgl::kGetOptionSeparatorCount, i), 0u) << c.name;
+        char group[16] = "untouched";
+        GetParameterGroupStruct groupRequest{i, {group, sizeof group}};
+        EXPECT_EQ(CallPointer(ffgl::kGetParameterGroup, &groupRequest), kFailure) << "no parameter has a group";
+        EXPECT_STREQ(group, "untouched");
     }
 
     const char* optionNames[] = {"Auto", "Full", "75%", "50%"};
@@ -232,24 +256,26 @@ TEST_F(Dispatcher, OutOfRangeIndicesAndMissingRecordsFail)
 {
     const FFUInt32 badIndices[] = {3, 100, 0xFFFFFFFFu};
     for (FFUInt32 bad : badIndices) {
-        for (FFUInt32 code : {ffgl::kGetParameterName, ffgl::kGetParameterDefault, ffgl::kGetParameterType,
-                              ffgl::kGetNumParameterElements}) {
+        for (FFUInt32 code : {ffgl::kGetParameterDefault, ffgl::kGetParameterType, ffgl::kGetNumParameterElements,
+                              ffgl::kGetParameterVisibility, ffgl::kGetOptionSeparatorCount}) {
             EXPECT_EQ(CallValue(code, bad), kFailure) << "code " << code << " index " << bad;
         }
+        EXPECT_EQ(TextAnswer(ffgl::kGetParameterName, MixedFromUInt(bad)), nullptr);
         GetRangeStruct range{bad, {-7.0f, -7.0f}};
         EXPECT_EQ(CallPointer(ffgl::kGetRange, &range), kFailure);
         EXPECT_EQ(range.range.min, -7.0f) << "a failed range query writes nothing";
         GetParameterElementNameStruct option{bad, 0};
-        EXPECT_EQ(CallPointer(ffgl::kGetParameterElementName, &option), kFailure);
+        EXPECT_EQ(TextAnswer(ffgl::kGetParameterElementName, MixedFromPointer(&option)), nullptr);
         EXPECT_EQ(CallPointer(ffgl::kGetParameterElementValue, &option), kFailure);
     }
     // Option elements out of range, also on a parameter that has none.
     for (GetParameterElementNameStruct option : {GetParameterElementNameStruct{2, 4}, GetParameterElementNameStruct{0, 0}}) {
-        EXPECT_EQ(CallPointer(ffgl::kGetParameterElementName, &option), kFailure);
+        EXPECT_EQ(TextAnswer(ffgl::kGetParameterElementName, MixedFromPointer(&option)), nullptr);
         EXPECT_EQ(CallPointer(ffgl::kGetParameterElementValue, &option), kFailure);
     }
-    for (FFUInt32 code : {ffgl::kGetParameterElementName, ffgl::kGetParameterElementValue, ffgl::kGetRange,
-                          ffgl::kInstantiateGL}) {
+    EXPECT_EQ(TextAnswer(ffgl::kGetParameterElementName, MixedFromPointer(nullptr)), nullptr);
+    for (FFUInt32 code : {ffgl::kGetParameterElementValue, ffgl::kGetRange, ffgl::kInstantiateGL,
+                          ffgl::kGetParameterGroup}) {
         EXPECT_EQ(CallPointer(code, nullptr), kFailure) << "code " << code;
     }
 }
@@ -279,7 +305,7 @@ TEST_F(Dispatcher, Capabilities)
 TEST_F(Dispatcher, UnknownCodesFail)
 {
     void* instance = MakeInstance();
-    for (FFUInt32 code : {1u, 3u, 11u, 12u, 14u, 21u, 22u, 24u, 30u, 32u, 33u, 37u, 42u, 50u, 52u, 1000u,
+    for (FFUInt32 code : {1u, 3u, 11u, 12u, 14u, 24u, 30u, 32u, 37u, 42u, 46u, 48u, 49u, 52u, 1000u,
                           0xFFFFFFFFu}) {
         EXPECT_EQ(CallValue(code, 0), kFailure) << "code " << code;
         EXPECT_EQ(CallValue(code, 0, instance), kFailure) << "code " << code << " on an instance";
@@ -299,7 +325,7 @@ TEST_F(Dispatcher, InstanceCallsWithoutALiveInstanceFailUntouched)
     SetBeatInfoStruct beat{100.0f, 0.5f};
     SetHostInfoStruct host{"host", "1"};
     char buffer[8] = {};
-    GetParameterDisplayNameStruct display{0, {sizeof buffer, buffer}};
+    GetParameterDisplayNameStruct display{0, {buffer, sizeof buffer}};
     ProcessOpenGLStruct frame{0, nullptr, 0};
 
     struct Case {
@@ -307,23 +333,28 @@ TEST_F(Dispatcher, InstanceCallsWithoutALiveInstanceFailUntouched)
         FFMixed input;
     };
     const Case cases[] = {
-        {ffgl::kGetParameterDisplay, MixedFromUInt(0)},
         {ffgl::kSetParameter, MixedFromPointer(&set)},
         {ffgl::kGetParameter, MixedFromUInt(0)},
         {ffgl::kGetInputStatus, MixedFromUInt(0)},
         {ffgl::kProcessOpenGL, MixedFromPointer(&frame)},
         {ffgl::kDeinstantiateGL, MixedFromUInt(0)},
         {ffgl::kSetTime, MixedFromPointer(&seconds)},
+        {ffgl::kConnect, MixedFromUInt(0)},
+        {ffgl::kDisconnect, MixedFromUInt(0)},
         {ffgl::kResize, MixedFromPointer(&viewport)},
+        {ffgl::kGetParameterDisplayName, MixedFromPointer(&display)},
+        // With no instance these three are kept for the whole process.
         {ffgl::kSetBeatInfo, MixedFromPointer(&beat)},
         {ffgl::kSetHostInfo, MixedFromPointer(&host)},
         {ffgl::kSetSampleRate, MixedFromUInt(44100)},
-        {ffgl::kGetParameterDisplayName, MixedFromPointer(&display)},
     };
     for (void* id : {static_cast<void*>(nullptr), deleted, static_cast<void*>(notAnInstance)}) {
         for (const Case& c : cases) {
-            EXPECT_EQ(Call(c.code, c.input, id), kFailure) << "code " << c.code << " on " << id;
+            const bool hostWide = id == nullptr && (c.code == ffgl::kSetBeatInfo || c.code == ffgl::kSetHostInfo ||
+                                                   c.code == ffgl::kSetSampleRate);
+            EXPECT_EQ(Call(c.code, c.input, id), hostWide ? kSuccess : kFailure) << "code " << c.code << " on " << id;
         }
+        EXPECT_EQ(TextAnswer(ffgl::kGetParameterDisplay, MixedFromUInt(0), id), nullptr) << id;
     }
     for (int word : notAnInstance) {
         ASSERT_EQ(word, 0) << "the foreign object was written";
@@ -384,7 +415,7 @@ TEST_F(Dispatcher, DisplayNameNeverWritesPastTheHostsSize)
     for (const Case& c : cases) {
         char buffer[80];
         std::memset(buffer, '#', sizeof buffer);
-        GetParameterDisplayNameStruct request{1, {c.maxToWrite, buffer}};
+        GetParameterDisplayNameStruct request{1, {buffer, c.maxToWrite}};
         EXPECT_EQ(CallPointer(ffgl::kGetParameterDisplayName, &request, instance), kSuccess) << c.maxToWrite;
         if (c.expected == nullptr) {
             EXPECT_EQ(buffer[0], '#');
@@ -396,12 +427,12 @@ TEST_F(Dispatcher, DisplayNameNeverWritesPastTheHostsSize)
         }
     }
 
-    GetParameterDisplayNameStruct outside{3, {16, nullptr}};
+    GetParameterDisplayNameStruct outside{3, {nullptr, 16}};
     char buffer[16] = "untouched";
     outside.displayNameBuffer.address = buffer;
     EXPECT_EQ(CallPointer(ffgl::kGetParameterDisplayName, &outside, instance), kFailure);
     EXPECT_STREQ(buffer, "untouched");
-    GetParameterDisplayNameStruct noBuffer{0, {16, nullptr}};
+    GetParameterDisplayNameStruct noBuffer{0, {nullptr, 16}};
     EXPECT_EQ(CallPointer(ffgl::kGetParameterDisplayName, &noBuffer, instance), kFailure);
     EXPECT_EQ(CallPointer(ffgl::kGetParameterDisplayName, nullptr, instance), kFailure);
 }
@@ -442,6 +473,177 @@ TEST_F(Dispatcher, HostStateCallsAreKept)
     for (FFUInt32 code : {ffgl::kSetTime, ffgl::kSetBeatInfo, ffgl::kSetHostInfo, ffgl::kResize, ffgl::kProcessOpenGL}) {
         EXPECT_EQ(CallPointer(code, nullptr, id), kFailure) << "code " << code;
     }
+}
+
+TEST_F(Dispatcher, ShortNameIsThePluginsNameAsAText)
+{
+    const char* name = TextAnswer(ffgl::kGetShortName, MixedFromUInt(0));
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Qari Glimmet");
+    EXPECT_EQ(gConstructions, 0) << "the short name needs no prototype";
+
+    const ffgl::PluginDescription saved = ffgl::GlobalPluginDescription();
+    ffgl::PluginRegistrationInfo info;
+    info.name = "Sixteen chars ok and more";
+    ffgl::PluginRegistration full(info);
+    EXPECT_STREQ(TextAnswer(ffgl::kGetShortName, MixedFromUInt(0)), "Sixteen chars ok");
+    ffgl::PluginDescription& d = ffgl::GlobalPluginDescription();
+    d = saved;
+    d.extendedInfo.Description = d.description.data();
+    d.extendedInfo.About = d.about.data();
+}
+
+TEST_F(Dispatcher, ConnectAndDisconnectSucceedOnAnInstance)
+{
+    void* instance = MakeInstance();
+    EXPECT_EQ(CallValue(ffgl::kConnect, 0, instance), kSuccess);
+    EXPECT_EQ(CallValue(ffgl::kDisconnect, 0, instance), kSuccess);
+}
+
+// Tempo, host identity and sample rate sent before any instance exists are
+// where instances made later start; a tempo sent with no instance also
+// reaches the live ones.
+TEST_F(Dispatcher, HostFactsSentWithoutAnInstanceReachInstances)
+{
+    void* early = MakeInstance();
+    SetBeatInfoStruct beat{133.0f, 0.25f};
+    EXPECT_EQ(CallPointer(ffgl::kSetBeatInfo, &beat), kSuccess);
+    SetHostInfoStruct host{"A host", "7.2"};
+    EXPECT_EQ(CallPointer(ffgl::kSetHostInfo, &host), kSuccess);
+    EXPECT_EQ(CallValue(ffgl::kSetSampleRate, FloatBits(44100.0f)), kSuccess);
+
+    auto* live = static_cast<ffglqs::Effect*>(static_cast<CFFGLPlugin*>(early));
+    EXPECT_EQ(live->Bpm(), 133.0f);
+    EXPECT_EQ(live->BarPhase(), 0.25f);
+
+    auto* later = static_cast<ffglqs::Effect*>(static_cast<CFFGLPlugin*>(MakeInstance()));
+    EXPECT_EQ(later->Bpm(), 133.0f);
+    EXPECT_EQ(later->BarPhase(), 0.25f);
+    EXPECT_EQ(later->HostName(), "A host");
+    EXPECT_EQ(later->HostVersion(), "7.2");
+    EXPECT_EQ(later->AudioRate(), 44100) << "the float bits of 44100.0 read as 44100";
+
+    // An instance's own tempo stays its own.
+    SetBeatInfoStruct own{90.0f, 0.5f};
+    EXPECT_EQ(CallPointer(ffgl::kSetBeatInfo, &own, later), kSuccess);
+    EXPECT_EQ(later->Bpm(), 90.0f);
+    EXPECT_EQ(live->Bpm(), 133.0f);
+    EXPECT_EQ(CallPointer(ffgl::kSetBeatInfo, nullptr), kFailure);
+    EXPECT_EQ(CallPointer(ffgl::kSetHostInfo, nullptr), kFailure);
+}
+
+TEST(SampleRateFromWire, ReadsIntegersAndTheBitsOfFloats)
+{
+    struct Case {
+        FFUInt32 sent, read;
+    };
+    const Case cases[] = {
+        {44100, 44100},
+        {48000, 48000},
+        {0, 0},
+        {192000, 192000},
+        {FloatBits(44100.0f), 44100},
+        {FloatBits(48000.0f), 48000},
+        {FloatBits(22050.5f), 22051},
+        // Too large for a rate and no float rate either: kept as sent.
+        {FloatBits(1e30f), FloatBits(1e30f)},
+        {FloatBits(-44100.0f), FloatBits(-44100.0f)},
+        {0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ffgl::SampleRateFromWire(c.sent), c.read) << "sent " << c.sent;
+    }
+}
+
+// An instance whose tempo call stops until the test lets it go, standing for
+// a host's audio thread caught in a call when its render thread deletes the
+// instance.
+std::promise<void>* gBeatEntered = nullptr;
+std::shared_future<void>* gBeatRelease = nullptr;
+
+class SlowBeatEffect final : public ffglqs::Effect {
+public:
+    FFResult SetBeat(float bpm, float barPhase) override
+    {
+        gBeatEntered->set_value();
+        gBeatRelease->wait();
+        return ffglqs::Effect::SetBeat(bpm, barPhase);
+    }
+};
+
+TEST_F(Dispatcher, DeletingAnInstanceWaitsForACallInProgressOnIt)
+{
+    ffgl::GlobalPluginDescription().factory = &ffgl::CreateInstance<SlowBeatEffect>;
+    void* instance = MakeInstance();
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    gBeatEntered = &entered;
+    gBeatRelease = &released;
+
+    std::thread audio([&] {
+        SetBeatInfoStruct beat{128.0f, 0.5f};
+        EXPECT_EQ(CallPointer(ffgl::kSetBeatInfo, &beat, instance), kSuccess);
+    });
+    entered.get_future().wait();
+    std::atomic<bool> deleted{false};
+    std::thread render([&] {
+        EXPECT_EQ(CallValue(ffgl::kDeinstantiateGL, 0, instance), kSuccess);
+        deleted = true;
+    });
+    // The deletion has taken the instance out at once: no new call finds it.
+    while (ffgl::FindInstance(instance) != nullptr) {
+        std::this_thread::yield();
+    }
+    SetBeatInfoStruct beat{100.0f, 0.0f};
+    EXPECT_EQ(CallPointer(ffgl::kSetBeatInfo, &beat, instance), kFailure);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(deleted) << "the instance was deleted while a call on it was running";
+    release.set_value();
+    audio.join();
+    render.join();
+    EXPECT_TRUE(deleted);
+    gBeatEntered = nullptr;
+    gBeatRelease = nullptr;
+}
+
+// A UI thread's queries, with the prototype made and destroyed under them,
+// while another thread makes and deletes instances: every answer is whole.
+// The ThreadSanitizer build runs this too.
+TEST_F(Dispatcher, QueriesOnOneThreadWhileAnotherMakesAndDeletesInstances)
+{
+    std::atomic<bool> stop{false};
+    std::thread ui([&] {
+        int rounds = 0;
+        while (!stop || rounds < 50) {
+            ++rounds;
+            EXPECT_EQ(CallValue(ffgl::kGetNumParameters, 0), 3u);
+            const char* name = TextAnswer(ffgl::kGetParameterName, MixedFromUInt(2));
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(name, "Render_Scale");
+            GetRangeStruct range{2, {}};
+            EXPECT_EQ(CallPointer(ffgl::kGetRange, &range), kSuccess);
+            EXPECT_EQ(range.range.max, 3.0f);
+            EXPECT_EQ(CallValue(ffgl::kGetParameterVisibility, 1), 1u);
+            if (rounds % 10 == 0) {
+                CallValue(ffgl::kDeinitialise, 0);
+            }
+            SetBeatInfoStruct beat{120.0f + rounds % 7, 0.1f * (rounds % 10)};
+            EXPECT_EQ(CallPointer(ffgl::kSetBeatInfo, &beat), kSuccess);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        void* instance = MakeInstance();
+        SetBeatInfoStruct beat{99.0f, 0.5f};
+        EXPECT_EQ(CallPointer(ffgl::kSetBeatInfo, &beat, instance), kSuccess);
+        char buffer[32] = {};
+        GetParameterDisplayNameStruct request{0, {buffer, sizeof buffer}};
+        EXPECT_EQ(CallPointer(ffgl::kGetParameterDisplayName, &request, instance), kSuccess);
+        EXPECT_STREQ(buffer, "Dot Size");
+        EXPECT_EQ(CallValue(ffgl::kDeinstantiateGL, 0, instance), kSuccess);
+    }
+    stop = true;
+    ui.join();
 }
 
 } // namespace
