@@ -12,5 +12,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/tests/sanitize/thread-sanitized-build.sh"
 
 qg_configure_tsan
-cmake --build "$qg_tsan_build" -j2 --target QariGlimmet qg-tests-unit qg-tests-hostorders
-ctest --test-dir "$qg_tsan_build" -j2 --output-on-failure -R '^(unit\.Dispatcher|unit\.SampleRateFromWire|hostorders\.)'
+cmake --build "$qg_tsan_build" -j2 --target QariGlimmet qg-tests-dispatcher qg-tests-hostorders
+ctest --test-dir "$qg_tsan_build" -j2 --output-on-failure -R '^(threads\.|hostorders\.)'

@@ -28,7 +28,8 @@ using ffgl::MixedFromUInt;
 using ffglqs::ParamOption;
 using ffglqs::ParamRange;
 
-int gConstructions = 0;
+// Counted from several threads in the tests of threads.
+std::atomic<int> gConstructions{0};
 
 class KnownEffect final : public ffglqs::Effect {
 public:
