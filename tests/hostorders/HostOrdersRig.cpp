@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -201,7 +202,15 @@ std::string HostOrdersRig::CheckDisplayNamesAndVisibility(void* instance)
         const FFUInt32 index = static_cast<FFUInt32>(i);
         char buffer[64];
         std::fill(std::begin(buffer), std::end(buffer), '#');
-        if (host_->DisplayName(instance, index, buffer, sizeof buffer).Failed()) {
+        // The record as hosts lay it out, byte by byte rather than through our
+        // own header: the number at 0, the address at 8, the size at 16.
+        alignas(8) unsigned char record[24] = {};
+        char* address = buffer;
+        const FFUInt32 maxToWrite = sizeof buffer;
+        std::memcpy(record, &index, sizeof index);
+        std::memcpy(record + 8, &address, sizeof address);
+        std::memcpy(record + 16, &maxToWrite, sizeof maxToWrite);
+        if (host_->CallWithPointer(ffgl::kGetParameterDisplayName, record, instance).Failed()) {
             problems += "code 51 failed for " + names_[i] + "\n";
         } else if (std::string(buffer) != ExpectedDisplayName(names_[i])) {
             problems += "code 51 for " + names_[i] + " read back \"" + std::string(buffer, 0, 63) + "\"\n";
