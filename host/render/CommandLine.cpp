@@ -384,8 +384,8 @@ Output (under --out, default "out"):
 Picture guide (instead of the outputs above):
   --guide FILE.png      every knob at its minimum, default and maximum (or at
                         each option), the others at their defaults and --set;
-                        --size is the tile (default 240x135), --frames the
-                        frames each tile runs before it is taken (default 24)
+                        --size is the tile (default 320x180), --frames the
+                        frames each tile runs before it is taken (default 12)
   --guide-only LIST     only these knobs, comma-separated (Dot_Size,Material)
   --guide-with K:N=V    show the knobs K (comma-separated) with N set to V, for
                         a knob that does nothing otherwise; the tiles say so;

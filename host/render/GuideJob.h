@@ -11,9 +11,9 @@
 namespace ffglrender {
 
 // Tiles and frames when --size and --frames are not given.
-constexpr int kGuideTileWidth = 240;
-constexpr int kGuideTileHeight = 135;
-constexpr int kGuideFrames = 24;
+constexpr int kGuideTileWidth = 320;
+constexpr int kGuideTileHeight = 180;
+constexpr int kGuideFrames = 12;
 
 // Renders the guide to options.guidePath with the plugin already open;
 // answers the program's exit code.

@@ -50,6 +50,7 @@ const ParameterInfo* FindKnob(const std::vector<ParameterInfo>& parameters, cons
 GuideTile Tile(const ParameterInfo& p, float value, const std::string& caption)
 {
     GuideTile tile;
+    tile.isDefault = value == p.defaultValue;
     tile.setting.index = p.index;
     tile.setting.value = value;
     tile.title = DisplayName(p.name);
@@ -196,10 +197,9 @@ Picture ComposeGuide(const GuideLayout& layout, const std::vector<GuideKnob>& kn
         for (const GuideTile& tile : knob.tiles) {
             const int x = layout.CellX(static_cast<int>(t));
             const int y = layout.CellY(static_cast<int>(t));
-            const bool isDefault = tile.caption.find("default") != std::string::npos;
             DrawLine(&guide, x, y + kLabelPad, layout.tileWidth, tile.title, kTitleColour);
             DrawLine(&guide, x, y + kLabelPad + TextHeight(kLabelScale) + kLineGap, layout.tileWidth, tile.caption,
-                     isDefault ? kDefaultColour : kCaptionColour);
+                     tile.isDefault ? kDefaultColour : kCaptionColour);
             DrawLine(&guide, x, y + kLabelPad + 2 * (TextHeight(kLabelScale) + kLineGap), layout.tileWidth, tile.note,
                      kNoteColour);
             if (t < tilePictures.size()) {

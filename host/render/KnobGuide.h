@@ -16,6 +16,7 @@ struct GuideTile {
     ParameterSetting setting; // the knob and the value it is shown at
     std::string title;        // the display name: "Dot Size"
     std::string caption;      // "min: 3", "default: 9", "Sparks", "default: None"
+    bool isDefault = false;   // the knob's default value, drawn in its own colour
     std::vector<ParameterSetting> context; // sent before the knob, so that it shows
     std::string note;         // the context as the tile says it: "with Material Sparks"
 };
