@@ -37,6 +37,11 @@ qg_folder_library(qg_fx fx SEES platform ffgl gl plugin shaders LINKS qg_plugin)
 qg_folder_library(qg_debris debris SEES platform ffgl gl plugin fx shaders LINKS qg_fx)
 qg_folder_library(qg_effects effects SEES platform ffgl gl plugin fx debris shaders LINKS qg_debris)
 
+# The version header made from VERSION goes into the effects' view alone, as
+# version/PluginVersion.h: the effect's registration is its only reader, and
+# the folders below keep their views unchanged.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/PluginVersion.h.in ${QG_INCLUDE_VIEWS}/effects/version/PluginVersion.h @ONLY)
+
 set(QG_FOLDER_LIBRARIES qg_platform qg_ffgl qg_gl qg_plugin qg_fx qg_debris qg_effects)
 
 # The whole plugin's code, for the shipped library and for the tests and tools

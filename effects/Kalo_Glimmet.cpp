@@ -3,6 +3,7 @@
 #include "debris/DebrisLayer.h"
 #include "ffgl/PluginRegistration.h"
 #include "shaders/KaloGlimmet.h"
+#include "version/PluginVersion.h"
 
 #include <memory>
 
@@ -14,8 +15,8 @@ const ffgl::PluginRegistration gRegistration({
     "Qari Glimmet",
     2,
     1,
-    1,
-    0,
+    version::kMajor,
+    version::kMinor,
     ffgl::kPluginTypeEffect,
     "",
     "",

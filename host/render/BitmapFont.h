@@ -1,5 +1,6 @@
-// A tiny built-in 5 x 7 pixel font for the frame labels of the contact
-// sheet: digits and a few signs, so labels need no font file.
+// A tiny built-in 5 x 7 pixel font for the labels of the contact sheet and
+// the picture guide: digits, letters and a few signs, so labels need no font
+// file.
 #pragma once
 
 #include "host/render/Picture.h"

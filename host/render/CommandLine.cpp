@@ -265,13 +265,44 @@ bool ScanCommandLine(int argc, const char* const* argv, RunOptions* run, const O
 bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options, std::string* error)
 {
     OwnOptions own;
-    own.flags = {"--help", "--list"};
+    own.flags = {"--help", "--list", "--list-markdown"};
     own.withValue = {"--frames", "--out", "--name", "--write", "--background",
-                     "--sheet-tiles", "--sheet-columns", "--sheet-width"};
+                     "--sheet-tiles", "--sheet-columns", "--sheet-width",
+                     "--guide", "--guide-only", "--guide-with", "--guide-columns"};
     own.take = [options](const std::string& arg, const std::string& value, std::string* error) {
         auto bad = [&](const std::string& what) { return BadValue(arg, value, what, error); };
         if (arg == "--help" || arg == "--list") {
             (arg == "--help" ? options->help : options->list) = true;
+        } else if (arg == "--list-markdown") {
+            options->listMarkdown = true;
+        } else if (arg == "--guide") {
+            if (value.empty()) {
+                return bad("expected a PNG file");
+            }
+            options->guidePath = value;
+        } else if (arg == "--guide-only") {
+            std::stringstream names(value);
+            std::string name;
+            options->guideOnly.clear();
+            while (std::getline(names, name, ',')) {
+                if (name.empty()) {
+                    return bad("expected a comma-separated list of parameter names");
+                }
+                options->guideOnly.push_back(name);
+            }
+            if (options->guideOnly.empty()) {
+                return bad("expected a comma-separated list of parameter names");
+            }
+        } else if (arg == "--guide-with") {
+            const std::size_t colon = value.find(':');
+            if (colon == std::string::npos || colon == 0 || value.find('=', colon) == std::string::npos) {
+                return bad("expected KNOB[,KNOB...]:Name=value, for example Debris,Ground:Material=Sparks");
+            }
+            options->guideWith.push_back(value);
+        } else if (arg == "--guide-columns") {
+            if (!ParseInt(value, &options->guideColumns) || options->guideColumns < 1 || options->guideColumns > 100) {
+                return bad("expected a number of columns from 1 to 100");
+            }
         } else if (arg == "--frames") {
             if (!ParseInt(value, &options->frames) || options->frames < 1) {
                 return bad("expected a whole number of frames, at least 1");
@@ -329,6 +360,8 @@ Input (INPUT or --input):
 Plugin:
   --plugin PATH         plugin to load (default: QariGlimmet.so next to ffgl-render)
   --list                print every parameter with type, range, default, options
+  --list-markdown       print the parameters as a markdown table (display
+                        name, range or options, default)
   --set NAME=VALUE      set a parameter; options by name or index
                         (--set Dot_Size=14 --set Material=Sparks); repeatable
 
@@ -347,6 +380,17 @@ Output (under --out, default "out"):
   --sheet-tiles N       frames on the contact sheet (default 12)
   --sheet-columns N     columns of the contact sheet (default 4)
   --sheet-width PX      width of one contact sheet tile (default 320)
+
+Picture guide (instead of the outputs above):
+  --guide FILE.png      every knob at its minimum, default and maximum (or at
+                        each option), the others at their defaults and --set;
+                        --size is the tile (default 320x180), --frames the
+                        frames each tile runs before it is taken (default 12)
+  --guide-only LIST     only these knobs, comma-separated (Dot_Size,Material)
+  --guide-with K:N=V    show the knobs K (comma-separated) with N set to V, for
+                        a knob that does nothing otherwise; the tiles say so;
+                        repeatable (--guide-with Debris,Ground:Material=Sparks)
+  --guide-columns N     tiles per row; a knob with more wraps (default 3)
 )";
 }
 

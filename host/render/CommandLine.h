@@ -28,7 +28,12 @@ struct RunOptions {
 struct RenderOptions : RunOptions {
     int frames = 0;                    // 0 = the input's length (demo clip: 120, still image: 1)
     bool list = false;
+    bool listMarkdown = false;         // the parameter table as markdown
     bool help = false;
+    std::string guidePath;             // "": no guide; else the picture guide's PNG
+    std::vector<std::string> guideOnly; // the knobs on the guide; empty = all
+    std::vector<std::string> guideWith; // "KNOB[,KNOB...]:Name=value", in order
+    int guideColumns = 3;
     std::string outDir = "out";
     std::string name;                  // file stem; "" = from the input
     bool writePng = false;

@@ -327,4 +327,66 @@ std::string DescribeParameters(const std::vector<ParameterInfo>& parameters)
     return out;
 }
 
+std::string DisplayName(const std::string& name)
+{
+    std::string out = name;
+    std::replace(out.begin(), out.end(), '_', ' ');
+    return out;
+}
+
+std::string ValueText(const ParameterInfo& parameter, float value)
+{
+    if (parameter.type == ffgl::kTypeOption) {
+        for (std::size_t k = 0; k < parameter.optionValues.size(); ++k) {
+            if (parameter.optionValues[k] == value) {
+                return parameter.optionNames[k];
+            }
+        }
+    }
+    if (IsBooleanKind(parameter.type)) {
+        return value != 0.0f ? "on" : "off";
+    }
+    return FormatNumber(value);
+}
+
+namespace {
+
+// A cell that cannot break the table: pipes escaped, line breaks as spaces.
+std::string MarkdownCell(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '|') {
+            out += "\\|";
+        } else {
+            out += (c == '\n' || c == '\r') ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string ParameterTableMarkdown(const std::vector<ParameterInfo>& parameters)
+{
+    std::string out = "| Parameter | Range or options | Default |\n|---|---|---|\n";
+    for (const ParameterInfo& p : parameters) {
+        std::string range;
+        if (p.type == ffgl::kTypeOption) {
+            for (std::size_t k = 0; k < p.optionNames.size(); ++k) {
+                range += (k ? ", " : "") + p.optionNames[k];
+            }
+        } else if (IsBooleanKind(p.type)) {
+            range = "off, on";
+        } else if (IsTextKind(p.type)) {
+            range = TypeName(p.type);
+        } else {
+            range = FormatNumber(p.min) + " to " + FormatNumber(p.max);
+        }
+        out += "| " + MarkdownCell(DisplayName(p.name)) + " | " + MarkdownCell(range) + " | " +
+               MarkdownCell(IsTextKind(p.type) ? std::string() : ValueText(p, p.defaultValue)) + " |\n";
+    }
+    return out;
+}
+
 } // namespace ffglrender

@@ -49,6 +49,17 @@ std::string AssignmentText(const ParameterInfo& parameter, float value);
 // The table --list prints.
 std::string DescribeParameters(const std::vector<ParameterInfo>& parameters);
 
+// The name a performer reads: underscores shown as spaces ("Dot Size").
+std::string DisplayName(const std::string& name);
+
+// The markdown table --list-markdown prints, for people rather than scripts:
+// display name, range or options, default.
+std::string ParameterTableMarkdown(const std::vector<ParameterInfo>& parameters);
+
+// The value as a performer reads it: the option's name, off or on, or the
+// compact number.
+std::string ValueText(const ParameterInfo& parameter, float value);
+
 std::string TypeName(FFUInt32 type);
 
 // Buffer, file and text parameters, which take no number.

@@ -7,6 +7,7 @@
 #include "host/render/ContactSheet.h"
 #include "host/render/FrameSource.h"
 #include "host/render/FrameTimings.h"
+#include "host/render/GuideJob.h"
 #include "host/render/Interruption.h"
 #include "host/render/ParameterCatalog.h"
 #include "host/render/PendingFile.h"
@@ -349,6 +350,13 @@ int RunRenderJob(const RenderOptions& options, std::FILE* out, std::FILE* err)
                      parameters.size());
         std::fputs(DescribeParameters(parameters).c_str(), out);
         return kExitSuccess;
+    }
+    if (options.listMarkdown) {
+        std::fputs(ParameterTableMarkdown(parameters).c_str(), out);
+        return kExitSuccess;
+    }
+    if (!options.guidePath.empty()) {
+        return RunGuideJob(options, session.plugin, out, err);
     }
     std::vector<ParameterSetting> settings;
     if (!session.plugin.Resolve(options.assignments, &settings, &error)) {

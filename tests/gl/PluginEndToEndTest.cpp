@@ -11,10 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
+
+// The major and minor version that the top-level VERSION file holds.
+bool ReadVersionFile(unsigned* major, unsigned* minor)
+{
+    std::ifstream file(QG_VERSION_FILE);
+    std::string line;
+    char rest = 0;
+    return std::getline(file, line) && std::sscanf(line.c_str(), "%u.%u%c", major, minor, &rest) == 2;
+}
 
 using ffglhost::HostFramebuffer;
 using ffglhost::InputTexture;
@@ -44,8 +55,11 @@ TEST(PluginDescription, CodeZeroAnswersBeforeAnythingElse)
 
     const auto* extended = static_cast<const PluginExtendedInfoStruct*>(session.host->GetExtendedInfo().Pointer());
     ASSERT_NE(extended, nullptr);
-    EXPECT_EQ(extended->PluginMajorVersion, 1u);
-    EXPECT_EQ(extended->PluginMinorVersion, 0u);
+    unsigned major = 0;
+    unsigned minor = 0;
+    ASSERT_TRUE(ReadVersionFile(&major, &minor)) << QG_VERSION_FILE << " does not hold major.minor";
+    EXPECT_EQ(extended->PluginMajorVersion, major) << "code 13 against " << QG_VERSION_FILE;
+    EXPECT_EQ(extended->PluginMinorVersion, minor) << "code 13 against " << QG_VERSION_FILE;
     ASSERT_NE(extended->Description, nullptr);
     ASSERT_NE(extended->About, nullptr);
     EXPECT_STREQ(extended->Description, "");

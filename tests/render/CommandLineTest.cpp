@@ -42,7 +42,9 @@ TEST(CommandLine, ReadsEveryOptionInBothSpellings)
     ASSERT_TRUE(Parse({"--plugin", "p.so", "--input=clip.mov", "--size", "640x360", "--fps=30000/1001", "--frames", "12",
                        "--start", "1.5", "--bpm=98", "--bar-phase", "0.25", "--set", "Dot_Size=14", "--set=Material=Sparks",
                        "--out", "o", "--name", "take", "--write", "png,sheet", "--background", "checker",
-                       "--sheet-tiles", "6", "--sheet-columns=3", "--sheet-width", "200"},
+                       "--sheet-tiles", "6", "--sheet-columns=3", "--sheet-width", "200", "--list-markdown",
+                       "--guide", "g.png", "--guide-only=Dot_Size,Material", "--guide-with", "Debris,Ground:Material=Sand Dust",
+                       "--guide-with=Luma_Key:Mask_Source=1", "--guide-columns", "4"},
                       &options, &error))
         << error;
     EXPECT_EQ(options.pluginPath, "p.so");
@@ -64,6 +66,12 @@ TEST(CommandLine, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ(options.sheet.tiles, 6);
     EXPECT_EQ(options.sheet.columns, 3);
     EXPECT_EQ(options.sheet.tileWidth, 200);
+    EXPECT_TRUE(options.listMarkdown);
+    EXPECT_EQ(options.guidePath, "g.png");
+    EXPECT_EQ(options.guideOnly, (std::vector<std::string>{"Dot_Size", "Material"}));
+    EXPECT_EQ(options.guideWith,
+              (std::vector<std::string>{"Debris,Ground:Material=Sand Dust", "Luma_Key:Mask_Source=1"}));
+    EXPECT_EQ(options.guideColumns, 4);
 }
 
 TEST(CommandLine, PositionalArgumentIsTheInput)
@@ -106,6 +114,11 @@ TEST(CommandLine, BadArgumentsNameTheOptionAndTheProblem)
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-x"}, "unknown option '-x'"},
         {{"--list=yes"}, "takes no value"},
+        {{"--guide", ""}, "expected a PNG file"},
+        {{"--guide-only", "Gap,,Glow"}, "comma-separated list of parameter names"},
+        {{"--guide-with", "Material=Sparks"}, "KNOB[,KNOB...]:Name=value"},
+        {{"--guide-with", "Debris:Material"}, "KNOB[,KNOB...]:Name=value"},
+        {{"--guide-columns", "0"}, "--guide-columns"},
         {{"a.png", "b.png"}, "more than one input"},
         {{"a.png", "--input", "b.png"}, "more than one input"},
     };

@@ -155,4 +155,22 @@ TEST(ParameterCatalog, ListingShowsTypeRangeDefaultAndOptions)
     EXPECT_NE(text.find("off/on"), std::string::npos);
 }
 
+TEST(ParameterCatalog, MarkdownTableShowsDisplayNamesRangesOptionsAndDefaults)
+{
+    std::vector<ParameterInfo> catalog = Catalog();
+    catalog[2].defaultValue = 2.0f;     // "Sparks"
+    catalog[4].defaultValue = 1.0f;     // on
+    catalog[3].name = "Pipe|Name";      // a cell that must not split the row
+    const std::string table = ffglrender::ParameterTableMarkdown(catalog);
+    const std::string expected = "| Parameter | Range or options | Default |\n"
+                                 "|---|---|---|\n"
+                                 "| Dot Size | 3 to 40 | 9 |\n"
+                                 "| Gap | 0 to 0.3 | 0 |\n"
+                                 "| Material | None, Auto, Sparks, Sand Dust, 75% | Sparks |\n"
+                                 "| Pipe\\|Name | text |  |\n"
+                                 "| Freeze | off, on | on |\n"
+                                 "| Motion Decay | 0 to 0.99 | 0 |\n";
+    EXPECT_EQ(table, expected);
+}
+
 } // namespace

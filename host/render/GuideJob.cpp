@@ -1,0 +1,186 @@
+#include "host/render/GuideJob.h"
+
+#include "host/GlContext.h"
+#include "host/HostGl.h"
+#include "host/HostTextures.h"
+#include "host/render/FrameSource.h"
+#include "host/render/KnobGuide.h"
+#include "host/render/PluginFrame.h"
+#include "host/render/PngIo.h"
+#include "host/render/RenderJob.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ffglrender {
+
+namespace {
+
+constexpr const char* kProgramName = "ffgl-render";
+constexpr const char* kProgramVersion = "1.0";
+
+// The GL objects and the instance, released with the context current on
+// every way out.
+struct GuideGl {
+    PluginSession& plugin;
+    std::unique_ptr<ffglhost::HeadlessGlContext> context;
+    ffglhost::InputTexture input;
+    ffglhost::HostFramebuffer framebuffer;
+
+    explicit GuideGl(PluginSession& p) : plugin(p) {}
+    ~GuideGl()
+    {
+        if (context) {
+            plugin.DeleteInstance();
+            input.Release();
+            framebuffer.Release();
+            ffglhost::HeadlessGlContext::ReleaseCurrent();
+        }
+    }
+};
+
+int Fail(std::FILE* err, const std::string& message, int code = kExitFailure)
+{
+    std::fprintf(err, "%s: error: %s\n", kProgramName, message.c_str());
+    return code;
+}
+
+// "Qari Glimmet 1.0", with the version the plugin's extended info gives.
+std::string PluginTitle(const PluginSession& plugin)
+{
+    std::string title = plugin.Name();
+    const auto* extended = static_cast<const PluginExtendedInfoStruct*>(plugin.Host().GetExtendedInfo().Pointer());
+    if (extended) {
+        title += " " + std::to_string(extended->PluginMajorVersion) + "." + std::to_string(extended->PluginMinorVersion);
+    }
+    return title;
+}
+
+// One tile: a fresh instance with the settings, the frames drawn in turn, the
+// last one read back.
+bool RenderTile(GuideGl& gl, const std::vector<Picture>& frames, const RenderOptions& options, double fps,
+                const std::vector<ParameterSetting>& settings, Picture* tile, std::string* error)
+{
+    if (!gl.plugin.CreateInstance(tile->width, tile->height, kProgramName, kProgramVersion, error)) {
+        return false;
+    }
+    for (const ParameterSetting& s : settings) {
+        if (!gl.plugin.Apply(s, error)) {
+            return false;
+        }
+    }
+    ffglhost::RgbaImage upload;
+    ffglhost::RgbaImage readback;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const double seconds = options.start + static_cast<double>(i) / fps;
+        if (!UploadInput(frames[i], &upload, &gl.input, error)) {
+            return false;
+        }
+        const ffglhost::PluginAnswer drawn =
+            DrawPluginFrame(gl.plugin.Host(), gl.plugin.Instance(), gl.input, gl.framebuffer.framebuffer, seconds,
+                            options.bpm, BarPhaseAt(seconds - options.start, options.bpm, options.barPhase));
+        if (drawn.Failed()) {
+            *error = "the plugin failed to draw frame " + std::to_string(i);
+            return false;
+        }
+    }
+    gl.framebuffer.ReadRgba8(&readback);
+    FlipRowsFromHost(readback, tile);
+    gl.plugin.DeleteInstance();
+    return true;
+}
+
+} // namespace
+
+int RunGuideJob(const RenderOptions& options, PluginSession& plugin, std::FILE* out, std::FILE* err)
+{
+    std::string error;
+    std::vector<ParameterSetting> base;
+    if (!plugin.Resolve(options.assignments, &base, &error)) {
+        return Fail(err, error, kExitUsage);
+    }
+    std::vector<GuideKnob> knobs;
+    if (!PlanGuide(plugin.Parameters(), options.guideOnly, options.guideWith, &knobs, &error)) {
+        return Fail(err, error, kExitUsage);
+    }
+    const int width = options.width > 0 ? options.width : kGuideTileWidth;
+    const int height = options.height > 0 ? options.height : kGuideTileHeight;
+    const int frameCount = options.frames > 0 ? options.frames : kGuideFrames;
+    const double fps = options.fps > 0.0 ? options.fps : 30.0;
+
+    // The same input frames for every tile, read once.
+    SourceRequest request;
+    request.input = options.input;
+    request.width = width;
+    request.height = height;
+    request.start = options.start;
+    request.fps = fps;
+    std::unique_ptr<FrameSource> source = OpenFrameSource(request, &error);
+    if (!source) {
+        return Fail(err, error);
+    }
+    std::vector<Picture> frames(static_cast<std::size_t>(frameCount));
+    for (int i = 0; i < frameCount; ++i) {
+        bool ended = false;
+        if (!source->Next(options.start + i / fps, &frames[static_cast<std::size_t>(i)], &ended, &error)) {
+            if (!ended) {
+                return Fail(err, error);
+            }
+            frames.resize(static_cast<std::size_t>(i)); // a short input: its frames only
+            break;
+        }
+    }
+    if (frames.empty()) {
+        return Fail(err, "the input '" + options.input + "' gave no frames");
+    }
+    if (frames.front().width != width || frames.front().height != height) {
+        return Fail(err, "the guide's input must be the demo clip or pictures of the tile size " +
+                             std::to_string(width) + "x" + std::to_string(height), kExitUsage);
+    }
+
+    GuideGl gl(plugin);
+    gl.context = ffglhost::HeadlessGlContext::Create(&error);
+    if (!gl.context || !gl.context->MakeCurrent()) {
+        return Fail(err, "cannot make a headless OpenGL context: " + error);
+    }
+    if (!gl.framebuffer.Create(width, height, &error)) {
+        return Fail(err, "cannot make the host framebuffer: " + error);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer.framebuffer);
+    glViewport(0, 0, width, height);
+
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<Picture> tiles;
+    for (const GuideKnob& knob : knobs) {
+        for (const GuideTile& tile : knob.tiles) {
+            std::vector<ParameterSetting> settings = base;
+            settings.insert(settings.end(), tile.context.begin(), tile.context.end());
+            settings.push_back(tile.setting);
+            Picture picture;
+            picture.Resize(width, height);
+            if (!RenderTile(gl, frames, options, fps, settings, &picture, &error)) {
+                return Fail(err, tile.title + " (" + tile.caption + "): " + error);
+            }
+            tiles.push_back(std::move(picture));
+        }
+        if (!knob.tiles.empty()) {
+            std::fprintf(err, "%s: guide: %s, %zu tiles\n", kProgramName, knob.tiles.front().title.c_str(),
+                         knob.tiles.size());
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    const GuideLayout layout = PlanGuideLayout(knobs, options.guideColumns, width, height);
+    const std::string header = PluginTitle(plugin) + ": one knob moved, the others at default";
+    const Picture guide = ComposeGuide(layout, knobs, tiles, header);
+    if (!WritePng(options.guidePath, guide, &error)) {
+        return Fail(err, error);
+    }
+    std::fprintf(out, "rendered %zu guide tiles of %dx%d, %zu frames each, in %.1f s\nwrote %s\n", tiles.size(),
+                 width, height, frames.size(), seconds, options.guidePath.c_str());
+    return kExitSuccess;
+}
+
+} // namespace ffglrender
