@@ -32,6 +32,19 @@ PrototypeSlot& Slot()
     return *slot;
 }
 
+// The prototype goes with the library when it is unloaded: a host that
+// never sends code 2 leaves no heap memory behind. A query that still comes
+// later, during process exit, makes a new one.
+struct PrototypeAtUnload {
+    ~PrototypeAtUnload()
+    {
+        PrototypeSlot& slot = Slot();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        delete slot.prototype;
+        slot.prototype = nullptr;
+    }
+} gPrototypeAtUnload;
+
 // Codes whose answer is a text pointer. Hosts test such an answer for null
 // only and would read the failure value as an address.
 bool AnswersText(FFUInt32 code)
