@@ -10,8 +10,11 @@
 // Every call is watched for GL errors, changes to the host's GL state and
 // failure answers; the host framebuffer is read back every 50th frame and
 // each pixel must be valid premultiplied colour. Resident memory and the live
-// GL objects are taken after frame 1,000 and at the end, and must agree
-// within 1 MB and exactly; the run exits 1 when any target is missed.
+// GL objects are read at checkpoints (after frame 1,000, every 5,000 frames
+// and at the end), each after the host loads its preset: every parameter to
+// its default, the first size, 30 frames drawn. The readings after frame
+// 1,000 and at the end must agree within 1 MB and exactly; the run exits 1
+// when any target is missed.
 //
 //   qg-bench-soak [PLUGIN.so] [--frames N] [--scaled] [--size-every N]
 //                 [--instance-every N] [--context-every N] [--readback-every N]
@@ -49,6 +52,8 @@ constexpr long long kFullSessionFrames = 100000;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr float kBpm = 120.0f;
 constexpr long long kMemoryToleranceBytes = 1024 * 1024;
+// Frames drawn at a checkpoint before its reading.
+constexpr int kSettleFrames = 30;
 
 // The sizes the viewport cycles through; the first is the session's start.
 const qgbench::Size kSizes[] = {{96, 54}, {64, 36}, {80, 45}};
@@ -193,6 +198,55 @@ struct Reading {
     qgbench::Size size{0, 0};
 };
 
+// Host-side milliseconds per frame (events and readbacks included), in
+// buckets, so the slow frames (program builds) show apart from the rest.
+class FrameTimes {
+public:
+    void Add(double ms)
+    {
+        const int bucket = std::min(kBuckets - 1, static_cast<int>(ms * 10.0));
+        ++counts_[bucket];
+        ++frames_;
+        total_ += ms;
+        worst_ = std::max(worst_, ms);
+        slow_ += ms >= kSlowMs ? 1 : 0;
+        slowTotal_ += ms >= kSlowMs ? ms : 0.0;
+    }
+
+    std::string Describe() const
+    {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "median %.1f ms, 99th percentile %.1f ms, worst %.0f ms; %lld frames of %.0f ms or more took "
+                      "%.0f%% of the time",
+                      Percentile(0.5), Percentile(0.99), worst_, slow_, kSlowMs,
+                      total_ > 0.0 ? 100.0 * slowTotal_ / total_ : 0.0);
+        return text;
+    }
+
+private:
+    static constexpr int kBuckets = 10000; // 0.1 ms each, up to 1 s
+    static constexpr double kSlowMs = 50.0;
+
+    double Percentile(double share) const
+    {
+        long long seen = 0;
+        for (int i = 0; i < kBuckets; ++i) {
+            seen += counts_[i];
+            if (static_cast<double>(seen) >= share * static_cast<double>(frames_))
+                return (i + 0.5) / 10.0;
+        }
+        return worst_;
+    }
+
+    std::vector<long long> counts_ = std::vector<long long>(kBuckets, 0);
+    long long frames_ = 0;
+    long long slow_ = 0;
+    double total_ = 0.0;
+    double slowTotal_ = 0.0;
+    double worst_ = 0.0;
+};
+
 qgsoak::CallAudit* gAudit = nullptr;
 
 void PluginLog(const char* message)
@@ -238,24 +292,36 @@ public:
         float value = 0.0f;
         if (walk_.Step(frame, &index, &value))
             host_.SetParameter(instance_, index, value);
-        const double seconds = static_cast<double>(frame) * kFrameSeconds;
-        const double bars = seconds * kBpm / 60.0 / 4.0;
-        host_.SetBeat(instance_, kBpm, static_cast<float>(bars - std::floor(bars)));
-        host_.SetTime(instance_, seconds);
-
-        // A moving figure, as a live input would be.
-        surfaces_.input.Update(qgbench::FigurePicture(surfaces_.size.width, surfaces_.size.height,
-                                                      0.15f * static_cast<float>(std::sin(seconds * 0.7))));
-        glBindFramebuffer(GL_FRAMEBUFFER, surfaces_.target.framebuffer);
-        glViewport(0, 0, surfaces_.size.width, surfaces_.size.height);
-        host_.Process(instance_, &surfaces_.input.record, surfaces_.target.framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        ++contextAge_;
-        ++instanceAge_;
-
+        Draw();
         if (frame % o_.readbackEvery == 0)
             CheckPixels(frame);
         return true;
+    }
+
+    // The host loads its preset: every parameter back to its default, the
+    // first viewport size, and a few frames drawn so that programs being
+    // built and targets being let go settle. Readings taken here compare like
+    // with like whatever the walk had switched on. With `resume`, the walk's
+    // values and the viewport of the schedule are sent back afterwards.
+    Reading Checkpoint(long long framesPlayed, bool resume, std::string* error)
+    {
+        const qgbench::Size scheduled = surfaces_.size;
+        if (!Resize(kSizes[0], error))
+            return {};
+        for (const qgsoak::WalkParameter& p : walk_.Parameters()) {
+            if (p.type != ffgl::kTypeBuffer && p.type != ffgl::kTypeFile && p.type != ffgl::kTypeText)
+                host_.SetParameter(instance_, p.index, p.defaultValue);
+        }
+        for (int i = 0; i < kSettleFrames; ++i)
+            Draw();
+        CheckPixels(framesPlayed);
+        Reading r = Read(framesPlayed);
+        if (resume) {
+            SendParameters();
+            if (!Resize(scheduled, error))
+                return {};
+        }
+        return r;
     }
 
     Reading Read(long long framesDrawn) const
@@ -290,6 +356,7 @@ public:
     int Contexts() const { return contexts_; }
     int Instances() const { return instances_; }
     int Resizes() const { return resizes_; }
+    long long FramesDrawn() const { return drawn_; }
 
 private:
     static FFGLViewportStruct Viewport(qgbench::Size s)
@@ -323,13 +390,39 @@ private:
         ++instances_;
         instanceAge_ = 0;
         host_.Resize(instance_, viewport);
+        SendParameters();
+        return true;
+    }
+
+    // Every parameter as the host holds it.
+    void SendParameters()
+    {
         const std::vector<qgsoak::WalkParameter>& parameters = walk_.Parameters();
         for (std::size_t i = 0; i < parameters.size(); ++i) {
             const FFUInt32 type = parameters[i].type;
             if (type != ffgl::kTypeBuffer && type != ffgl::kTypeFile && type != ffgl::kTypeText)
                 host_.SetParameter(instance_, parameters[i].index, walk_.Current()[i]);
         }
-        return true;
+    }
+
+    // One frame's beat, time and draw into the host framebuffer; host time
+    // runs on through checkpoints and events alike.
+    void Draw()
+    {
+        const double seconds = static_cast<double>(drawn_) * kFrameSeconds;
+        const double bars = seconds * kBpm / 60.0 / 4.0;
+        host_.SetBeat(instance_, kBpm, static_cast<float>(bars - std::floor(bars)));
+        host_.SetTime(instance_, seconds);
+        // A moving figure, as a live input would be.
+        surfaces_.input.Update(qgbench::FigurePicture(surfaces_.size.width, surfaces_.size.height,
+                                                      0.15f * static_cast<float>(std::sin(seconds * 0.7))));
+        glBindFramebuffer(GL_FRAMEBUFFER, surfaces_.target.framebuffer);
+        glViewport(0, 0, surfaces_.size.width, surfaces_.size.height);
+        host_.Process(instance_, &surfaces_.input.record, surfaces_.target.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        ++drawn_;
+        ++contextAge_;
+        ++instanceAge_;
     }
 
     bool RemakeSurfaces(qgbench::Size size, std::string* error)
@@ -410,6 +503,7 @@ private:
     int contexts_ = 0;
     int instances_ = 0;
     int resizes_ = 0;
+    long long drawn_ = 0; // every frame drawn, checkpoints included
     long long contextAge_ = 0;
     long long instanceAge_ = 0;
     long long readbacks_ = 0;
@@ -478,20 +572,28 @@ int main(int argc, char** argv)
     const qgbench::Clock::time_point start = qgbench::Clock::now();
     Reading baseline;
     Reading end;
+    FrameTimes times;
     for (long long frame = 0; frame < o.frames; ++frame) {
-        if (!session.PlayFrame(frame, &error)) {
+        const qgbench::Clock::time_point frameStart = qgbench::Clock::now();
+        const bool played = session.PlayFrame(frame, &error);
+        times.Add(qgbench::Milliseconds(frameStart));
+        if (!played) {
             std::fprintf(stderr, "qg-bench-soak: frame %lld: %s\n", frame, error.c_str());
             return 1;
         }
         const long long drawn = frame + 1;
-        if (drawn == o.baselineAt) {
-            baseline = session.Read(drawn);
-            PrintReading("baseline", baseline);
-        } else if (drawn == o.frames) {
-            end = session.Read(drawn);
-            PrintReading("end", end);
-        } else if (drawn % o.timelineEvery == 0) {
-            PrintReading("", session.Read(drawn));
+        const bool last = drawn == o.frames;
+        if (drawn == o.baselineAt || last || drawn % o.timelineEvery == 0) {
+            const Reading reading = session.Checkpoint(drawn, !last, &error);
+            if (reading.frame == 0) {
+                std::fprintf(stderr, "qg-bench-soak: checkpoint after frame %lld: %s\n", drawn, error.c_str());
+                return 1;
+            }
+            if (drawn == o.baselineAt)
+                baseline = reading;
+            if (last)
+                end = reading;
+            PrintReading(last ? "end" : drawn == o.baselineAt ? "baseline" : "", reading);
         }
     }
     const double seconds = qgbench::Milliseconds(start) / 1000.0;
@@ -506,9 +608,11 @@ int main(int argc, char** argv)
     const bool objectsKept = objectChange.empty();
 
     std::printf("\nparameter walk:\n%s", walk.CoverageReport().c_str());
-    std::printf("\nframes            %lld in %.1f s (%.2f ms a frame); %d contexts, %d instances, %d framebuffer sizes\n",
-                o.frames, seconds, seconds * 1000.0 / static_cast<double>(o.frames), session.Contexts(),
-                session.Instances(), session.Resizes() + 1);
+    std::printf("\nframes            %lld in %.1f s (%.2f ms a frame), %lld drawn with the checkpoints; %d contexts, "
+                "%d instances, %d framebuffer sizes\n",
+                o.frames, seconds, seconds * 1000.0 / static_cast<double>(o.frames), session.FramesDrawn(),
+                session.Contexts(), session.Instances(), session.Resizes() + 1);
+    std::printf("frame time        %s\n", times.Describe().c_str());
     std::printf("resident memory   %.2f MiB after frame %lld, %.2f MiB at the end: %+.3f MiB (heap in use %+.3f MiB)"
                 " %s\n",
                 Mib(baseline.resident), baseline.frame, Mib(end.resident), Mib(residentGrowth),
