@@ -11,8 +11,8 @@
 // failure answers; the host framebuffer is read back every 50th frame and
 // each pixel must be valid premultiplied colour. Resident memory and the live
 // GL objects are read at checkpoints (after frame 1,000, every 5,000 frames
-// and at the end), each after the host loads its preset: every parameter to
-// its default, the first size, 30 frames drawn. The readings after frame
+// and at the end), each after the host loads its preset into a fresh
+// instance: every parameter at its default, the first size, 30 frames drawn. The readings after frame
 // 1,000 and at the end must agree within 1 MB and exactly; the run exits 1
 // when any target is missed.
 //
@@ -265,7 +265,7 @@ public:
 
     bool Start(std::string* error)
     {
-        return MakeContext(error) && surfaces_.Create(kSizes[0], error) && MakeInstance(error);
+        return MakeContext(error) && surfaces_.Create(kSizes[0], error) && MakeInstance(false, error);
     }
 
     // Plays frame `frame` (0-based): the events due before it, then the
@@ -298,26 +298,27 @@ public:
         return true;
     }
 
-    // The host loads its preset: every parameter back to its default, the
-    // first viewport size, and a few frames drawn so that programs being
-    // built and targets being let go settle. Readings taken here compare like
-    // with like whatever the walk had switched on. With `resume`, the walk's
-    // values and the viewport of the schedule are sent back afterwards.
+    // The host loads its preset into a fresh instance: 19, then 18 at the
+    // first viewport size with every parameter at its default, and a few
+    // frames drawn so that the default program variant is built. Readings
+    // taken here compare like with like: what an instance keeps for itself
+    // (the program variants and targets its history asked for) went with the
+    // old one, and what is left beyond a fresh instance is what the session
+    // piled up. With `resume`, the walk's values and the viewport of the
+    // schedule are sent afterwards.
     Reading Checkpoint(long long framesPlayed, bool resume, std::string* error)
     {
         const qgbench::Size scheduled = surfaces_.size;
-        if (!Resize(kSizes[0], error))
+        host_.Deinstantiate(instance_);
+        instance_ = nullptr;
+        if (!RemakeSurfaces(kSizes[0], error) || !MakeInstance(/*defaults=*/true, error))
             return {};
-        for (const qgsoak::WalkParameter& p : walk_.Parameters()) {
-            if (p.type != ffgl::kTypeBuffer && p.type != ffgl::kTypeFile && p.type != ffgl::kTypeText)
-                host_.SetParameter(instance_, p.index, p.defaultValue);
-        }
         for (int i = 0; i < kSettleFrames; ++i)
             Draw();
         CheckPixels(framesPlayed);
         Reading r = Read(framesPlayed);
         if (resume) {
-            SendParameters();
+            SendParameters(false);
             if (!Resize(scheduled, error))
                 return {};
         }
@@ -378,8 +379,8 @@ private:
     }
 
     // 18 with the current viewport, 23 with the same one at once (as hosts
-    // do), then every parameter as the host holds it.
-    bool MakeInstance(std::string* error)
+    // do), then every parameter as the host holds it, or its default.
+    bool MakeInstance(bool defaults, std::string* error)
     {
         const FFGLViewportStruct viewport = Viewport(surfaces_.size);
         instance_ = host_.Instantiate(viewport).Pointer();
@@ -390,18 +391,18 @@ private:
         ++instances_;
         instanceAge_ = 0;
         host_.Resize(instance_, viewport);
-        SendParameters();
+        SendParameters(defaults);
         return true;
     }
 
-    // Every parameter as the host holds it.
-    void SendParameters()
+    // Every parameter as the walk left it, or its default.
+    void SendParameters(bool defaults)
     {
         const std::vector<qgsoak::WalkParameter>& parameters = walk_.Parameters();
         for (std::size_t i = 0; i < parameters.size(); ++i) {
-            const FFUInt32 type = parameters[i].type;
-            if (type != ffgl::kTypeBuffer && type != ffgl::kTypeFile && type != ffgl::kTypeText)
-                host_.SetParameter(instance_, parameters[i].index, walk_.Current()[i]);
+            const qgsoak::WalkParameter& p = parameters[i];
+            if (p.type != ffgl::kTypeBuffer && p.type != ffgl::kTypeFile && p.type != ffgl::kTypeText)
+                host_.SetParameter(instance_, p.index, defaults ? p.defaultValue : walk_.Current()[i]);
         }
     }
 
@@ -446,7 +447,7 @@ private:
     {
         host_.Deinstantiate(instance_);
         instance_ = nullptr;
-        return RemakeSurfaces(size, error) && MakeInstance(error);
+        return RemakeSurfaces(size, error) && MakeInstance(false, error);
     }
 
     // The instance is deleted while its context is still current; then the
@@ -463,7 +464,7 @@ private:
             return false;
         if (size.width != old.width || size.height != old.height)
             ++resizes_;
-        return MakeInstance(error);
+        return MakeInstance(false, error);
     }
 
     // Every pixel must be premultiplied colour: r, g, b <= a.
@@ -583,7 +584,13 @@ int main(int argc, char** argv)
         }
         const long long drawn = frame + 1;
         const bool last = drawn == o.frames;
+        if (drawn % o.sizeEvery == 0) {
+            std::printf("progress  frame %7lld  %.0f s  RSS %8.2f MiB  heap %8.2f MiB\n", drawn,
+                        qgbench::Milliseconds(start) / 1000.0, Mib(ResidentBytes()), Mib(HeapInUseBytes()));
+            std::fflush(stdout);
+        }
         if (drawn == o.baselineAt || last || drawn % o.timelineEvery == 0) {
+            PrintReading("played", session.Read(drawn));
             const Reading reading = session.Checkpoint(drawn, !last, &error);
             if (reading.frame == 0) {
                 std::fprintf(stderr, "qg-bench-soak: checkpoint after frame %lld: %s\n", drawn, error.c_str());
@@ -593,7 +600,7 @@ int main(int argc, char** argv)
                 baseline = reading;
             if (last)
                 end = reading;
-            PrintReading(last ? "end" : drawn == o.baselineAt ? "baseline" : "", reading);
+            PrintReading(last ? "end" : drawn == o.baselineAt ? "baseline" : "preset", reading);
         }
     }
     const double seconds = qgbench::Milliseconds(start) / 1000.0;
