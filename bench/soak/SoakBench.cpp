@@ -18,10 +18,12 @@
 //
 //   qg-bench-soak [PLUGIN.so] [--frames N] [--scaled] [--size-every N]
 //                 [--instance-every N] [--context-every N] [--readback-every N]
-//                 [--baseline-at N] [--timeline-every N]
+//                 [--baseline-at N] [--timeline-every N] [--no-walk]
 //
 // --scaled shrinks the periods and the baseline frame in proportion to
 // N / 100,000, so a short run (--frames 3000 --scaled) meets every event.
+// --no-walk leaves every parameter at its default, to tell growth that comes
+// with the events from growth that comes with the settings.
 #include "host/GlContext.h"
 #include "host/HostGl.h"
 #include "host/HostTextures.h"
@@ -69,6 +71,7 @@ struct Options {
     long long baselineAt = 1000;
     long long timelineEvery = 5000;
     bool scaled = false;
+    bool walk = true; // off: every parameter stays at its default
 };
 
 bool ParseCount(const char* text, long long* out)
@@ -96,6 +99,10 @@ bool ParseOptions(int argc, char** argv, Options* o)
         const std::string arg = argv[i];
         if (arg == "--scaled") {
             o->scaled = true;
+            continue;
+        }
+        if (arg == "--no-walk") {
+            o->walk = false;
             continue;
         }
         if (arg == "--frames") {
@@ -290,7 +297,7 @@ public:
 
         FFUInt32 index = 0;
         float value = 0.0f;
-        if (walk_.Step(frame, &index, &value))
+        if (o_.walk && walk_.Step(frame, &index, &value))
             host_.SetParameter(instance_, index, value);
         Draw();
         if (frame % o_.readbackEvery == 0)
@@ -327,6 +334,8 @@ public:
 
     Reading Read(long long framesDrawn) const
     {
+        // The driver frees a finished frame's data only once it is finished.
+        glFinish();
         Reading r;
         r.frame = framesDrawn;
         r.resident = ResidentBytes();
@@ -532,7 +541,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: qg-bench-soak [PLUGIN.so] [--frames N] [--scaled] [--size-every N] [--instance-every N]\n"
                      "                     [--context-every N] [--readback-every N] [--baseline-at N] "
-                     "[--timeline-every N]\n"
+                     "[--timeline-every N] [--no-walk]\n"
                      "  (the baseline frame must come before the last frame)\n");
         return 2;
     }
