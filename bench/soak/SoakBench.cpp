@@ -10,11 +10,13 @@
 // Every call is watched for GL errors, changes to the host's GL state and
 // failure answers; the host framebuffer is read back every 50th frame and
 // each pixel must be valid premultiplied colour. Resident memory and the live
-// GL objects are read at checkpoints (after frame 1,000, every 5,000 frames
-// and at the end), each after the host loads its preset into a fresh
-// instance: every parameter at its default, the first size, 30 frames drawn. The readings after frame
-// 1,000 and at the end must agree within 1 MB and exactly; the run exits 1
-// when any target is missed.
+// GL objects are read after frame 1,000, every 5,000 frames and at the end,
+// twice: as played ("played"), and after the host loads its preset into a
+// fresh instance (every parameter at its default, the first size, 30 frames
+// drawn). Only the second compares like with like, since an instance keeps
+// the program variants and targets its own history asked for until it is
+// deleted; those readings after frame 1,000 and at the end must agree within
+// 1 MB and exactly, and the run exits 1 when any target is missed.
 //
 //   qg-bench-soak [PLUGIN.so] [--frames N] [--scaled] [--size-every N]
 //                 [--instance-every N] [--context-every N] [--readback-every N]
@@ -43,7 +45,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
