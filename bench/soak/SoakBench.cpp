@@ -198,6 +198,7 @@ struct HostSurfaces {
 struct Reading {
     long long frame = 0; // frames drawn so far
     long long resident = 0;
+    long long trimmedResident = 0; // after free heap pages went back to the system
     long long heap = 0;
     ffglhost::LiveGlObjects objects;
     int context = 0;          // 1 for the first context of the session
@@ -300,7 +301,7 @@ public:
         float value = 0.0f;
         if (o_.walk && walk_.Step(frame, &index, &value))
             host_.SetParameter(instance_, index, value);
-        Draw();
+        Draw(static_cast<double>(drawn_) * kFrameSeconds);
         if (frame % o_.readbackEvery == 0)
             CheckPixels(frame);
         return true;
@@ -321,8 +322,10 @@ public:
         instance_ = nullptr;
         if (!RemakeSurfaces(kSizes[0], error) || !MakeInstance(/*defaults=*/true, error))
             return {};
+        // The preset's frames start its clip from the top, so every checkpoint
+        // draws the same pictures and the driver holds the same for them.
         for (int i = 0; i < kSettleFrames; ++i)
-            Draw();
+            Draw(static_cast<double>(i) * kFrameSeconds);
         CheckPixels(framesPlayed);
         Reading r = Read(framesPlayed);
         if (resume) {
@@ -341,6 +344,9 @@ public:
         r.frame = framesDrawn;
         r.resident = ResidentBytes();
         r.heap = HeapInUseBytes();
+        // Free heap pages the allocator still holds are no one's leak.
+        malloc_trim(0);
+        r.trimmedResident = ResidentBytes();
         r.objects = ffglhost::LiveGlObjects::Count();
         r.context = contexts_;
         r.contextAge = contextAge_;
@@ -416,11 +422,10 @@ private:
         }
     }
 
-    // One frame's beat, time and draw into the host framebuffer; host time
-    // runs on through checkpoints and events alike.
-    void Draw()
+    // One frame's beat, time and draw into the host framebuffer. The session's
+    // host time counts every frame drawn, through events and checkpoints.
+    void Draw(double seconds)
     {
-        const double seconds = static_cast<double>(drawn_) * kFrameSeconds;
         const double bars = seconds * kBpm / 60.0 / 4.0;
         host_.SetBeat(instance_, kBpm, static_cast<float>(bars - std::floor(bars)));
         host_.SetTime(instance_, seconds);
@@ -526,9 +531,9 @@ private:
 
 void PrintReading(const char* label, const Reading& r)
 {
-    std::printf("%-9s frame %7lld  RSS %8.2f MiB  heap %8.2f MiB  GL objects %s  [context %d, %lld frames old; "
+    std::printf("%-9s frame %7lld  RSS %8.2f MiB (trimmed %8.2f)  heap %8.2f MiB  GL objects %s  [context %d, %lld frames old; "
                 "instance %lld frames old; %dx%d]\n",
-                label, r.frame, Mib(r.resident), Mib(r.heap), DescribeObjects(r.objects).c_str(), r.context,
+                label, r.frame, Mib(r.resident), Mib(r.trimmedResident), Mib(r.heap), DescribeObjects(r.objects).c_str(), r.context,
                 r.contextAge, r.instanceAge, r.size.width, r.size.height);
     std::fflush(stdout);
 }
