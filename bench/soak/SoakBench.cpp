@@ -531,10 +531,11 @@ private:
 
 void PrintReading(const char* label, const Reading& r)
 {
-    std::printf("%-9s frame %7lld  RSS %8.2f MiB (trimmed %8.2f)  heap %8.2f MiB  GL objects %s  [context %d, %lld frames old; "
-                "instance %lld frames old; %dx%d]\n",
-                label, r.frame, Mib(r.resident), Mib(r.trimmedResident), Mib(r.heap), DescribeObjects(r.objects).c_str(), r.context,
-                r.contextAge, r.instanceAge, r.size.width, r.size.height);
+    std::printf("%-9s frame %7lld  RSS %8.2f MiB (trimmed %8.2f)  heap %8.2f MiB  GL objects %s  [context %d, "
+                "%lld frames old; instance %lld frames old; %dx%d]\n",
+                label, r.frame, Mib(r.resident), Mib(r.trimmedResident), Mib(r.heap),
+                DescribeObjects(r.objects).c_str(), r.context, r.contextAge, r.instanceAge, r.size.width,
+                r.size.height);
     std::fflush(stdout);
 }
 
@@ -623,7 +624,9 @@ int main(int argc, char** argv)
     host.Deinitialise();
     host.SetObserver(nullptr);
 
-    const long long residentGrowth = end.resident - baseline.resident;
+    // Judged on the trimmed figure: pages the allocator keeps free for later
+    // are not held by anyone.
+    const long long residentGrowth = end.trimmedResident - baseline.trimmedResident;
     const int objectGrowth = TotalObjects(end.objects) - TotalObjects(baseline.objects);
     const std::string objectChange = ffglhost::LiveGlObjects::Change(baseline.objects, end.objects);
     const bool memoryKept = std::llabs(residentGrowth) <= kMemoryToleranceBytes;
@@ -631,14 +634,15 @@ int main(int argc, char** argv)
 
     std::printf("\nparameter walk:\n%s", walk.CoverageReport().c_str());
     std::printf("\nframes            %lld in %.1f s (%.2f ms a frame), %lld drawn with the checkpoints; %d contexts, "
-                "%d instances, %d framebuffer sizes\n",
+                "%d instances, %d viewport changes\n",
                 o.frames, seconds, seconds * 1000.0 / static_cast<double>(o.frames), session.FramesDrawn(),
-                session.Contexts(), session.Instances(), session.Resizes() + 1);
+                session.Contexts(), session.Instances(), session.Resizes());
     std::printf("frame time        %s\n", times.Describe().c_str());
-    std::printf("resident memory   %.2f MiB after frame %lld, %.2f MiB at the end: %+.3f MiB (heap in use %+.3f MiB)"
-                " %s\n",
-                Mib(baseline.resident), baseline.frame, Mib(end.resident), Mib(residentGrowth),
-                Mib(end.heap - baseline.heap), memoryKept ? "ok" : "GREW (limit 1 MiB)");
+    std::printf("resident memory   %.2f MiB after frame %lld, %.2f MiB at the end: %+.3f MiB %s\n"
+                "                  (as read %.2f and %.2f MiB: %+.3f MiB; main heap in use %+.3f MiB)\n",
+                Mib(baseline.trimmedResident), baseline.frame, Mib(end.trimmedResident), Mib(residentGrowth),
+                memoryKept ? "ok" : "GREW (limit 1 MiB)", Mib(baseline.resident), Mib(end.resident),
+                Mib(end.resident - baseline.resident), Mib(end.heap - baseline.heap));
     std::printf("live GL objects   %d after frame %lld, %d at the end: %+d%s%s %s\n", TotalObjects(baseline.objects),
                 baseline.frame, TotalObjects(end.objects), objectGrowth, objectChange.empty() ? "" : " - ",
                 objectChange.c_str(), objectsKept ? "ok" : "CHANGED");
@@ -648,8 +652,8 @@ int main(int argc, char** argv)
     std::printf("host state        %lld calls changed it\n", audit.StateChanges());
     std::printf("failed calls      %lld (draws %lld)\n", audit.FailedCalls(), audit.FailedDraws());
     std::printf("plugin log        %lld messages\n", audit.LogMessages());
-    std::printf("invalid pixels    %lld in %lld of %lld readbacks (%lld readbacks failed)%s%s\n", session.InvalidPixels(),
-                session.FramesWithInvalidPixels(), session.Readbacks(), session.ReadbacksFailed(),
+    std::printf("invalid pixels    %lld in %lld of %lld readbacks (%lld readbacks failed)%s%s\n",
+                session.InvalidPixels(), session.FramesWithInvalidPixels(), session.Readbacks(), session.ReadbacksFailed(),
                 session.FirstInvalidPixel().empty() ? "" : "; first: ", session.FirstInvalidPixel().c_str());
     const std::string notes = audit.Report();
     if (!notes.empty())
