@@ -653,8 +653,8 @@ int main(int argc, char** argv)
     std::printf("failed calls      %lld (draws %lld)\n", audit.FailedCalls(), audit.FailedDraws());
     std::printf("plugin log        %lld messages\n", audit.LogMessages());
     std::printf("invalid pixels    %lld in %lld of %lld readbacks (%lld readbacks failed)%s%s\n",
-                session.InvalidPixels(), session.FramesWithInvalidPixels(), session.Readbacks(), session.ReadbacksFailed(),
-                session.FirstInvalidPixel().empty() ? "" : "; first: ", session.FirstInvalidPixel().c_str());
+                session.InvalidPixels(), session.FramesWithInvalidPixels(), session.Readbacks(),
+                session.ReadbacksFailed(), session.FirstInvalidPixel().empty() ? "" : "; first: ", session.FirstInvalidPixel().c_str());
     const std::string notes = audit.Report();
     if (!notes.empty())
         std::printf("first reports:\n%s", notes.c_str());
