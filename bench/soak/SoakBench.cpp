@@ -38,7 +38,6 @@
 #include "support/BenchFrames.h"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -136,15 +135,29 @@ bool ParseOptions(int argc, char** argv, Options* o)
     return o->baselineAt < o->frames;
 }
 
-long long ResidentBytes()
+// Resident memory from /proc/self/status: all of it (VmRSS) and the part
+// that is not file pages (RssAnon). Library code paged in as the driver's
+// compiler reaches new paths is file pages: shared, clean, and nobody's leak.
+struct Resident {
+    long long all = 0;
+    long long anonymous = 0;
+};
+
+Resident ResidentBytes()
 {
-    long long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2)
-            resident = 0;
+    Resident r;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long long kib = 0;
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            if (std::sscanf(line, "VmRSS: %lld kB", &kib) == 1)
+                r.all = kib * 1024;
+            else if (std::sscanf(line, "RssAnon: %lld kB", &kib) == 1)
+                r.anonymous = kib * 1024;
+        }
         std::fclose(f);
     }
-    return resident * sysconf(_SC_PAGESIZE);
+    return r;
 }
 
 long long HeapInUseBytes()
@@ -197,8 +210,9 @@ struct HostSurfaces {
 // A reading of what the process holds, taken right after a draw.
 struct Reading {
     long long frame = 0; // frames drawn so far
-    long long resident = 0;
-    long long trimmedResident = 0; // after free heap pages went back to the system
+    long long resident = 0;        // VmRSS as read
+    long long trimmedResident = 0; // VmRSS after free heap pages went back to the system
+    long long trimmedAnonymous = 0; // RssAnon then: what the process allocated and holds
     long long heap = 0;
     ffglhost::LiveGlObjects objects;
     int context = 0;          // 1 for the first context of the session
@@ -342,11 +356,13 @@ public:
         glFinish();
         Reading r;
         r.frame = framesDrawn;
-        r.resident = ResidentBytes();
+        r.resident = ResidentBytes().all;
         r.heap = HeapInUseBytes();
         // Free heap pages the allocator still holds are no one's leak.
         malloc_trim(0);
-        r.trimmedResident = ResidentBytes();
+        const Resident trimmed = ResidentBytes();
+        r.trimmedResident = trimmed.all;
+        r.trimmedAnonymous = trimmed.anonymous;
         r.objects = ffglhost::LiveGlObjects::Count();
         r.context = contexts_;
         r.contextAge = contextAge_;
@@ -531,9 +547,9 @@ private:
 
 void PrintReading(const char* label, const Reading& r)
 {
-    std::printf("%-9s frame %7lld  RSS %8.2f MiB (trimmed %8.2f)  heap %8.2f MiB  GL objects %s  [context %d, "
-                "%lld frames old; instance %lld frames old; %dx%d]\n",
-                label, r.frame, Mib(r.resident), Mib(r.trimmedResident), Mib(r.heap),
+    std::printf("%-9s frame %7lld  RSS %7.2f MiB, trimmed %7.2f, anonymous %7.2f  heap %6.2f MiB  GL objects %s  "
+                "[context %d, %lld frames old; instance %lld frames old; %dx%d]\n",
+                label, r.frame, Mib(r.resident), Mib(r.trimmedResident), Mib(r.trimmedAnonymous), Mib(r.heap),
                 DescribeObjects(r.objects).c_str(), r.context, r.contextAge, r.instanceAge, r.size.width,
                 r.size.height);
     std::fflush(stdout);
@@ -601,8 +617,10 @@ int main(int argc, char** argv)
         const long long drawn = frame + 1;
         const bool last = drawn == o.frames;
         if (drawn % o.sizeEvery == 0) {
-            std::printf("progress  frame %7lld  %.0f s  RSS %8.2f MiB  heap %8.2f MiB\n", drawn,
-                        qgbench::Milliseconds(start) / 1000.0, Mib(ResidentBytes()), Mib(HeapInUseBytes()));
+            const Resident now = ResidentBytes();
+            std::printf("progress  frame %7lld  %.0f s  RSS %8.2f MiB  anonymous %8.2f MiB  heap %8.2f MiB\n", drawn,
+                        qgbench::Milliseconds(start) / 1000.0, Mib(now.all), Mib(now.anonymous),
+                        Mib(HeapInUseBytes()));
             std::fflush(stdout);
         }
         if (drawn == o.baselineAt || last || drawn % o.timelineEvery == 0) {
@@ -624,9 +642,9 @@ int main(int argc, char** argv)
     host.Deinitialise();
     host.SetObserver(nullptr);
 
-    // Judged on the trimmed figure: pages the allocator keeps free for later
-    // are not held by anyone.
-    const long long residentGrowth = end.trimmedResident - baseline.trimmedResident;
+    // Judged on anonymous memory after the trim: pages the allocator keeps
+    // free for later and library code paged in are not held by anyone.
+    const long long residentGrowth = end.trimmedAnonymous - baseline.trimmedAnonymous;
     const int objectGrowth = TotalObjects(end.objects) - TotalObjects(baseline.objects);
     const std::string objectChange = ffglhost::LiveGlObjects::Change(baseline.objects, end.objects);
     const bool memoryKept = std::llabs(residentGrowth) <= kMemoryToleranceBytes;
@@ -638,11 +656,13 @@ int main(int argc, char** argv)
                 o.frames, seconds, seconds * 1000.0 / static_cast<double>(o.frames), session.FramesDrawn(),
                 session.Contexts(), session.Instances(), session.Resizes());
     std::printf("frame time        %s\n", times.Describe().c_str());
-    std::printf("resident memory   %.2f MiB after frame %lld, %.2f MiB at the end: %+.3f MiB %s\n"
-                "                  (as read %.2f and %.2f MiB: %+.3f MiB; main heap in use %+.3f MiB)\n",
-                Mib(baseline.trimmedResident), baseline.frame, Mib(end.trimmedResident), Mib(residentGrowth),
+    std::printf("resident memory   anonymous, trimmed: %.2f MiB after frame %lld, %.2f MiB at the end: %+.3f MiB %s\n"
+                "                  VmRSS as read %.2f and %.2f MiB: %+.3f MiB; trimmed %+.3f MiB; main heap in use "
+                "%+.3f MiB\n",
+                Mib(baseline.trimmedAnonymous), baseline.frame, Mib(end.trimmedAnonymous), Mib(residentGrowth),
                 memoryKept ? "ok" : "GREW (limit 1 MiB)", Mib(baseline.resident), Mib(end.resident),
-                Mib(end.resident - baseline.resident), Mib(end.heap - baseline.heap));
+                Mib(end.resident - baseline.resident), Mib(end.trimmedResident - baseline.trimmedResident),
+                Mib(end.heap - baseline.heap));
     std::printf("live GL objects   %d after frame %lld, %d at the end: %+d%s%s %s\n", TotalObjects(baseline.objects),
                 baseline.frame, TotalObjects(end.objects), objectGrowth, objectChange.empty() ? "" : " - ",
                 objectChange.c_str(), objectsKept ? "ok" : "CHANGED");
@@ -654,7 +674,8 @@ int main(int argc, char** argv)
     std::printf("plugin log        %lld messages\n", audit.LogMessages());
     std::printf("invalid pixels    %lld in %lld of %lld readbacks (%lld readbacks failed)%s%s\n",
                 session.InvalidPixels(), session.FramesWithInvalidPixels(), session.Readbacks(),
-                session.ReadbacksFailed(), session.FirstInvalidPixel().empty() ? "" : "; first: ", session.FirstInvalidPixel().c_str());
+                session.ReadbacksFailed(), session.FirstInvalidPixel().empty() ? "" : "; first: ",
+                session.FirstInvalidPixel().c_str());
     const std::string notes = audit.Report();
     if (!notes.empty())
         std::printf("first reports:\n%s", notes.c_str());
