@@ -605,6 +605,11 @@ int main(int argc, char** argv)
     const qgbench::Clock::time_point start = qgbench::Clock::now();
     Reading baseline;
     Reading end;
+    // The spread of the checkpoint readings from the baseline on: how far
+    // two readings of the same state drift apart with no one holding more.
+    long long lowest = 0, highest = 0;
+    int checkpoints = 0;
+    bool objectsVaried = false;
     FrameTimes times;
     for (long long frame = 0; frame < o.frames; ++frame) {
         const qgbench::Clock::time_point frameStart = qgbench::Clock::now();
@@ -634,6 +639,13 @@ int main(int argc, char** argv)
                 baseline = reading;
             if (last)
                 end = reading;
+            if (drawn >= o.baselineAt) {
+                lowest = checkpoints == 0 ? reading.trimmedAnonymous : std::min(lowest, reading.trimmedAnonymous);
+                highest = checkpoints == 0 ? reading.trimmedAnonymous : std::max(highest, reading.trimmedAnonymous);
+                objectsVaried = objectsVaried || !ffglhost::LiveGlObjects::Change(baseline.objects,
+                                                                                   reading.objects).empty();
+                ++checkpoints;
+            }
             PrintReading(last ? "end" : drawn == o.baselineAt ? "baseline" : "preset", reading);
         }
     }
@@ -663,6 +675,10 @@ int main(int argc, char** argv)
                 memoryKept ? "ok" : "GREW (limit 1 MiB)", Mib(baseline.resident), Mib(end.resident),
                 Mib(end.resident - baseline.resident), Mib(end.trimmedResident - baseline.trimmedResident),
                 Mib(end.heap - baseline.heap));
+    std::printf("checkpoints       %d from the baseline on: anonymous %.2f to %.2f MiB (spread %.2f MiB); GL objects "
+                "%s\n",
+                checkpoints, Mib(lowest), Mib(highest), Mib(highest - lowest),
+                objectsVaried ? "varied" : "the same at every one");
     std::printf("live GL objects   %d after frame %lld, %d at the end: %+d%s%s %s\n", TotalObjects(baseline.objects),
                 baseline.frame, TotalObjects(end.objects), objectGrowth, objectChange.empty() ? "" : " - ",
                 objectChange.c_str(), objectsKept ? "ok" : "CHANGED");
