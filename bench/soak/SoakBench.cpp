@@ -16,7 +16,8 @@
 // drawn). Only the second compares like with like, since an instance keeps
 // the program variants and targets its own history asked for until it is
 // deleted; those readings after frame 1,000 and at the end must agree within
-// 1 MB and exactly, and the run exits 1 when any target is missed.
+// 1 MB (anonymous resident memory once the allocator has handed its free
+// pages back) and exactly, and the run exits 1 when any target is missed.
 //
 //   qg-bench-soak [PLUGIN.so] [--frames N] [--scaled] [--size-every N]
 //                 [--instance-every N] [--context-every N] [--readback-every N]
