@@ -1,12 +1,12 @@
 #include "fx/PassTimer.h"
 
-#include <cstdlib>
+#include "platform/DiagnosticSwitch.h"
 
 namespace fx {
 namespace {
 
 // Decided once, while the library is loaded.
-PassTimer processPassTimer(std::getenv("FX_PASS_TIMES") != nullptr, stderr);
+PassTimer processPassTimer(platform::DiagnosticSwitchOn("FX_PASS_TIMES"), stderr);
 
 } // namespace
 

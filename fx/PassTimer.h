@@ -1,7 +1,7 @@
 // GPU time of each of the eight frame stages, averaged over 30 Render calls
 // and printed to the standard error stream. Switched on for the whole process
-// by FX_PASS_TIMES (any value) when the library is loaded; meant for short
-// measurement runs, since every report waits for the GPU.
+// by FX_PASS_TIMES (any value but "0" or empty) when the library is loaded;
+// meant for short measurement runs, since every report waits for the GPU.
 #pragma once
 
 #include "platform/Gl.h"

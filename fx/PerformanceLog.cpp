@@ -1,6 +1,7 @@
 #include "fx/PerformanceLog.h"
 
 #include "ffgl/PluginDescription.h"
+#include "platform/DiagnosticSwitch.h"
 #include "platform/DocumentsFolder.h"
 #include "platform/FileAccess.h"
 #include "platform/LocalTime.h"
@@ -79,7 +80,7 @@ void PerfLogSwitch::CheckIfDue(double now)
         return;
     }
     nextGlobalCheck_ = now + kPerfSwitchInterval;
-    logOn_ = std::getenv("FX_PERF") != nullptr;
+    logOn_ = platform::DiagnosticSwitchOn("FX_PERF");
     logFolder_.clear();
     const std::vector<std::string>& folders = CandidateFolders();
     bool found = false;

@@ -1,8 +1,9 @@
 // The performance log: per instance, frame rate, GPU time of the whole frame
 // and CPU time in Render, one line every five seconds appended to
-// "perf.log" in a diagnostics folder. On while FX_PERF is set or an entry
-// named "perf_on" exists in one of the candidate folders; the switch is
-// looked at again every three seconds, so it can change while the host runs.
+// "perf.log" in a diagnostics folder. On while FX_PERF is set to anything but
+// "0" or an empty value, or an entry named "perf_on" exists in one of the
+// candidate folders; the switch is looked at again every three seconds, so it
+// can change while the host runs.
 #pragma once
 
 #include "platform/Gl.h"

@@ -7,6 +7,7 @@
 //   qg-bench-diagnostics [benchmark options]
 #include "fx/PassTimer.h"
 #include "fx/PerformanceLog.h"
+#include "platform/DiagnosticSwitch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +25,8 @@ BENCHMARK(SteadyClockRead);
 
 void DiagnosticsOffFrame(benchmark::State& state)
 {
-    if (std::getenv("FX_PERF") != nullptr) {
-        state.SkipWithError("FX_PERF is set: the log would switch on");
+    if (platform::DiagnosticSwitchOn("FX_PERF")) {
+        state.SkipWithError("FX_PERF is on: the log would switch on");
         return;
     }
     fx::PassTimer timer(false, stderr);

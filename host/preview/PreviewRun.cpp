@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace ffglpreview {
@@ -270,7 +271,9 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
     ::setenv("FX_DEMO_CLOCK", "1", 0);
     std::unique_ptr<StderrTap> tap;
     std::string error;
-    if (std::getenv("FX_PASS_TIMES")) {
+    // On as the plugin reads it: set, and neither "0" nor empty.
+    const char* passTimes = std::getenv("FX_PASS_TIMES");
+    if (passTimes != nullptr && passTimes[0] != '\0' && std::strcmp(passTimes, "0") != 0) {
         tap = std::make_unique<StderrTap>();
         if (!tap->Install(&error)) {
             std::fprintf(err, "%s: %s; no GPU stage times\n", kProgramName, error.c_str());

@@ -181,14 +181,21 @@ TEST_F(PassTimerGl, OffTouchesNothing)
     EXPECT_EQ(liveQueries(), before);
 }
 
-// FX_PASS_TIMES as the loaded plugin sees it: nullptr leaves it unset.
-class PassTimesThroughPlugin : public qgtest::PluginFixture, public ::testing::WithParamInterface<const char*> {
+// FX_PASS_TIMES as the loaded plugin sees it (value nullptr: unset), and
+// whether it switches the timer on: "0" and an empty value are off.
+struct PassTimesSwitch {
+    const char* value;
+    bool on;
+    const char* name;
+};
+
+class PassTimesThroughPlugin : public qgtest::PluginFixture, public ::testing::WithParamInterface<PassTimesSwitch> {
 protected:
     void SetUp() override
     {
         // The switch is read when the library is loaded.
-        if (GetParam())
-            env_.Set("FX_PASS_TIMES", GetParam());
+        if (GetParam().value)
+            env_.Set("FX_PASS_TIMES", GetParam().value);
         else
             env_.Unset("FX_PASS_TIMES");
         PluginFixture::SetUp();
@@ -199,7 +206,7 @@ protected:
 
 TEST_P(PassTimesThroughPlugin, TwoInstancesShareTheThirtyCallCount)
 {
-    const bool on = GetParam() != nullptr;
+    const bool on = GetParam().on;
     std::string error;
     ffglhost::InputTexture input;
     ASSERT_TRUE(input.Create(qgtest::MakeTestPicture(64, 48), &error)) << error;
@@ -236,10 +243,9 @@ TEST_P(PassTimesThroughPlugin, TwoInstancesShareTheThirtyCallCount)
     input.Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(FxPassTimes, PassTimesThroughPlugin, ::testing::Values("1", "0", "", nullptr),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             const char* v = info.param;
-                             return std::string(v == nullptr ? "Unset" : *v == '\0' ? "Empty" : v[0] == '0' ? "Zero" : "One");
-                         });
+INSTANTIATE_TEST_SUITE_P(FxPassTimes, PassTimesThroughPlugin,
+                         ::testing::Values(PassTimesSwitch{"1", true, "One"}, PassTimesSwitch{"0", false, "Zero"},
+                                           PassTimesSwitch{"", false, "Empty"}, PassTimesSwitch{nullptr, false, "Unset"}),
+                         [](const ::testing::TestParamInfo<PassTimesSwitch>& info) { return std::string(info.param.name); });
 
 } // namespace

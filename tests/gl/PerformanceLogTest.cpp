@@ -124,7 +124,7 @@ protected:
 
 TEST_F(PerformanceLogTest, FxPerfWritesOneLinePerFiveSecondsToTheFirstCandidate)
 {
-    env_.Set("FX_PERF", "0");
+    env_.Set("FX_PERF", "1");
     // Frames every half second, 10 ms of CPU each: the frame that ends at or
     // after five seconds closes the window.
     for (int i = 0; i <= 9; ++i)

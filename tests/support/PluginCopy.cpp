@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@ std::unique_ptr<ffglhost::PluginLibrary> LoadFreshPluginCopy(std::string* error)
             *error = "cannot make a folder for the plugin copy under " + folder;
         return nullptr;
     }
-    const std::string copy = folder + "/QariGlimmet.so";
+    const std::string copy = folder + "/" + std::filesystem::path(QG_PLUGIN_PATH).filename().string();
     {
         std::ifstream in(QG_PLUGIN_PATH, std::ios::binary);
         std::ofstream out(copy, std::ios::binary);

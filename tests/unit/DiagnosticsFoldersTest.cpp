@@ -117,15 +117,23 @@ protected:
     std::string first_, second_;
 };
 
-TEST_F(PerfLogSwitchCheck, ValueOfFxPerfIsNotExamined)
+TEST_F(PerfLogSwitchCheck, FxPerfIsOnUnlessZeroOrEmpty)
 {
-    for (const char* value : {"1", "0", ""}) {
-        SCOPED_TRACE(std::string("FX_PERF=") + value);
-        env_.Set("FX_PERF", value);
+    const struct {
+        const char* value; // nullptr: unset
+        bool on;
+    } cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("FX_PERF=") + (c.value ? c.value : "(unset)"));
+        if (c.value)
+            env_.Set("FX_PERF", c.value);
+        else
+            env_.Unset("FX_PERF");
         fx::PerfLogSwitch logSwitch;
         logSwitch.CheckIfDue(100.0);
-        EXPECT_TRUE(logSwitch.LogOn());
-        EXPECT_EQ(logSwitch.LogFolder(), first_); // no "perf_on" anywhere: the first candidate
+        EXPECT_EQ(logSwitch.LogOn(), c.on);
+        // No "perf_on" anywhere: an active log goes to the first candidate.
+        EXPECT_EQ(logSwitch.LogFolder(), c.on ? first_ : "");
     }
 }
 
