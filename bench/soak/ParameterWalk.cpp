@@ -27,40 +27,19 @@ bool TakesNoNumber(FFUInt32 type)
 
 bool ParameterWalk::Read(const ffglhost::PluginHost& host, std::string* error)
 {
-    const ffglhost::PluginAnswer count = host.ParameterCount();
-    if (count.Failed() || count.Value() == 0 || count.Value() > 1000u) {
-        *error = "the plugin does not answer a parameter count";
+    parameters_.clear();
+    if (!ffglrender::ReadParameters(host, &parameters_, error)) {
         return false;
     }
-    for (FFUInt32 i = 0; i < count.Value(); ++i) {
-        WalkParameter p;
-        p.index = i;
-        const char* name = host.ParameterName(i).Text();
-        const ffglhost::PluginAnswer type = host.ParameterType(i);
-        if (name == nullptr || type.Failed()) {
-            *error = "the plugin does not answer the name or type of parameter " + std::to_string(i);
+    if (parameters_.empty()) {
+        *error = "the plugin has no parameters to walk";
+        return false;
+    }
+    for (const WalkParameter& p : parameters_) {
+        if (p.type == ffgl::kTypeOption && p.optionValues.empty()) {
+            *error = "the plugin answers no options for " + p.name;
             return false;
         }
-        p.name = name;
-        p.type = type.Value();
-        p.defaultValue = host.ParameterDefault(i).Float();
-        RangeStruct range{0.0f, 1.0f};
-        if (p.type == ffgl::kTypeStandard && host.Range(i, &range).Succeeded() && range.min <= range.max) {
-            p.min = range.min;
-            p.max = range.max;
-        }
-        if (p.type == ffgl::kTypeOption) {
-            const ffglhost::PluginAnswer options = host.OptionCount(i);
-            if (options.Failed() || options.Value() == 0 || options.Value() > 1000u) {
-                *error = "the plugin does not answer the option count of " + p.name;
-                return false;
-            }
-            for (FFUInt32 k = 0; k < options.Value(); ++k) {
-                const ffglhost::PluginAnswer value = host.OptionValue(i, k);
-                p.optionValues.push_back(value.Failed() ? static_cast<float>(k) : value.Float());
-            }
-        }
-        parameters_.push_back(std::move(p));
     }
     current_.clear();
     for (const WalkParameter& p : parameters_)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ffgl/FFGLTypes.h"
+#include "host/render/ParameterCatalog.h"
 
 #include <string>
 #include <vector>
@@ -14,15 +15,8 @@ class PluginHost;
 
 namespace qgsoak {
 
-struct WalkParameter {
-    FFUInt32 index = 0;
-    std::string name;
-    FFUInt32 type = 0;
-    float defaultValue = 0.0f;
-    float min = 0.0f;
-    float max = 1.0f;
-    std::vector<float> optionValues; // option parameters only
-};
+// What the walk knows of a parameter: the host's reading of it.
+using WalkParameter = ffglrender::ParameterInfo;
 
 class ParameterWalk {
 public:
