@@ -5,18 +5,12 @@
 qg_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 qg_sanitize_build="${QG_SANITIZE_BUILD:-$qg_root/build-sanitize}"
 
+source "$qg_root/tests/sanitize/clang-build.sh"
+
 # clang for libFuzzer; AddressSanitizer + UndefinedBehaviorSanitizer on every
-# object; no benchmarks (speed is measured in the release build). -O1 with
-# line tables only: reports still name file and line, and the build takes
-# far less time than a full debug-info one.
+# object.
 qg_configure_sanitized() {
-  if [ ! -f "$qg_sanitize_build/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$qg_root" -B "$qg_sanitize_build" -G Ninja \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DQG_SANITIZE=ON -DQG_FUZZER=ON -DQG_BUILD_BENCH=OFF
-  fi
+  qg_configure_clang_build "$qg_sanitize_build" -DQG_SANITIZE=ON -DQG_FUZZER=ON
 }
 
 # Leaks are reports too; a report stops the program with a failing status.

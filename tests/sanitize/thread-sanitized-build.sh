@@ -4,17 +4,12 @@
 qg_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 qg_tsan_build="${QG_TSAN_BUILD:-$qg_root/build-tsan}"
 
-# clang with ThreadSanitizer on every object of the plugin, the host library
-# and the host-interface tests; -O1 with line tables, as the other sanitized
-# build.
+source "$qg_root/tests/sanitize/clang-build.sh"
+
+# ThreadSanitizer on every object of the plugin, the host library and the
+# host-interface tests.
 qg_configure_tsan() {
-  if [ ! -f "$qg_tsan_build/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$qg_root" -B "$qg_tsan_build" -G Ninja \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DQG_TSAN=ON -DQG_BUILD_BENCH=OFF
-  fi
+  qg_configure_clang_build "$qg_tsan_build" -DQG_TSAN=ON
 }
 
 # A report stops the program with a failing status. llvmpipe draws on the
