@@ -2,6 +2,7 @@
 
 #include "host/render/AlphaConversion.h"
 #include "host/render/BitmapFont.h"
+#include "host/render/SheetStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +11,7 @@ namespace ffglrender {
 
 namespace {
 
-constexpr int kMargin = 8;
-constexpr int kLabelScale = 2;
 constexpr int kLabelPad = 3;
-const std::uint8_t kSheetColour[4] = {28, 28, 30, 255};
 const std::uint8_t kLabelBox[4] = {0, 0, 0, 255};
 const std::uint8_t kLabelText[4] = {255, 255, 255, 255};
 
@@ -31,9 +29,9 @@ SheetLayout PlanSheet(int frameWidth, int frameHeight, int frameCount, const She
     layout.rows = (layout.tiles + layout.columns - 1) / layout.columns;
     layout.tileWidth = std::max(1, settings.tileWidth);
     layout.tileHeight = std::max(1, static_cast<int>(std::lround(static_cast<double>(layout.tileWidth) * frameHeight / frameWidth)));
-    layout.margin = kMargin;
-    layout.width = layout.columns * (layout.tileWidth + kMargin) + kMargin;
-    layout.height = layout.rows * (layout.tileHeight + kMargin) + kMargin;
+    layout.margin = kSheetMargin;
+    layout.width = layout.columns * (layout.tileWidth + kSheetMargin) + kSheetMargin;
+    layout.height = layout.rows * (layout.tileHeight + kSheetMargin) + kSheetMargin;
     return layout;
 }
 
@@ -134,7 +132,7 @@ Picture ContactSheet::Compose() const
         return sheet;
     }
     sheet.Resize(layout.width, layout.height);
-    FillRect(&sheet, 0, 0, layout.width, layout.height, kSheetColour);
+    FillRect(&sheet, 0, 0, layout.width, layout.height, kSheetBackground);
     for (int i = 0; i < layout.tiles; ++i) {
         const Picture& thumb = *shown[static_cast<std::size_t>(i)].second;
         const int left = layout.TileX(i);
@@ -151,9 +149,9 @@ Picture ContactSheet::Compose() const
             }
         }
         const std::string label = std::to_string(shown[static_cast<std::size_t>(i)].first);
-        FillRect(&sheet, left, top, TextWidth(label, kLabelScale) + 2 * kLabelPad, TextHeight(kLabelScale) + 2 * kLabelPad,
+        FillRect(&sheet, left, top, TextWidth(label, kSheetLabelScale) + 2 * kLabelPad, TextHeight(kSheetLabelScale) + 2 * kLabelPad,
                  kLabelBox);
-        DrawText(&sheet, left + kLabelPad, top + kLabelPad, label, kLabelScale, kLabelText);
+        DrawText(&sheet, left + kLabelPad, top + kLabelPad, label, kSheetLabelScale, kLabelText);
     }
     return sheet;
 }

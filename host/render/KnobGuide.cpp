@@ -2,6 +2,7 @@
 
 #include "host/render/AlphaConversion.h"
 #include "host/render/BitmapFont.h"
+#include "host/render/SheetStyle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,11 +12,8 @@ namespace ffglrender {
 
 namespace {
 
-constexpr int kMargin = 8;
-constexpr int kLabelScale = 2;
 constexpr int kLabelPad = 4;
 constexpr int kLineGap = 3;
-const std::uint8_t kGuideColour[4] = {28, 28, 30, 255};
 const std::uint8_t kTitleColour[4] = {255, 255, 255, 255};
 const std::uint8_t kCaptionColour[4] = {170, 200, 255, 255};
 const std::uint8_t kDefaultColour[4] = {255, 210, 90, 255};
@@ -89,8 +87,8 @@ GuideKnob KnobTiles(const ParameterInfo& p)
 // A label line at the labels' size, or at half size when it would not fit.
 void DrawLine(Picture* guide, int x, int y, int width, const std::string& text, const std::uint8_t rgba[4])
 {
-    const int scale = TextWidth(text, kLabelScale) <= width - 2 * kLabelPad ? kLabelScale : 1;
-    DrawText(guide, x + kLabelPad, y + (TextHeight(kLabelScale) - TextHeight(scale)) / 2, text, scale, rgba);
+    const int scale = TextWidth(text, kSheetLabelScale) <= width - 2 * kLabelPad ? kSheetLabelScale : 1;
+    DrawText(guide, x + kLabelPad, y + (TextHeight(kSheetLabelScale) - TextHeight(scale)) / 2, text, scale, rgba);
 }
 
 } // namespace
@@ -153,7 +151,7 @@ GuideLayout PlanGuideLayout(const std::vector<GuideKnob>& knobs, int columns, in
     layout.columns = std::max(1, columns);
     layout.tileWidth = tileWidth;
     layout.tileHeight = tileHeight;
-    layout.margin = kMargin;
+    layout.margin = kSheetMargin;
     bool notes = false;
     for (const GuideKnob& knob : knobs) {
         for (const GuideTile& tile : knob.tiles) {
@@ -161,8 +159,8 @@ GuideLayout PlanGuideLayout(const std::vector<GuideKnob>& knobs, int columns, in
         }
     }
     const int lines = notes ? 3 : 2;
-    layout.labelHeight = lines * TextHeight(kLabelScale) + (lines - 1) * kLineGap + 2 * kLabelPad;
-    layout.headerHeight = TextHeight(kLabelScale) + 2 * kLabelPad + kMargin;
+    layout.labelHeight = lines * TextHeight(kSheetLabelScale) + (lines - 1) * kLineGap + 2 * kLabelPad;
+    layout.headerHeight = TextHeight(kSheetLabelScale) + 2 * kLabelPad + kSheetMargin;
     int row = 0;
     int usedColumns = 0;
     for (const GuideKnob& knob : knobs) {
@@ -179,8 +177,8 @@ GuideLayout PlanGuideLayout(const std::vector<GuideKnob>& knobs, int columns, in
             ++row;
         }
     }
-    layout.width = usedColumns * (tileWidth + kMargin) + kMargin;
-    layout.height = layout.headerHeight + row * (layout.labelHeight + tileHeight + kMargin) + kMargin;
+    layout.width = usedColumns * (tileWidth + kSheetMargin) + kSheetMargin;
+    layout.height = layout.headerHeight + row * (layout.labelHeight + tileHeight + kSheetMargin) + kSheetMargin;
     return layout;
 }
 
@@ -188,9 +186,9 @@ Picture ComposeGuide(const GuideLayout& layout, const std::vector<GuideKnob>& kn
                      const std::vector<Picture>& tilePictures, const std::string& header)
 {
     Picture guide;
-    guide.Resize(std::max(layout.width, TextWidth(header, kLabelScale) + 2 * kMargin), layout.height);
-    FillRect(&guide, 0, 0, guide.width, guide.height, kGuideColour);
-    DrawText(&guide, kMargin, kMargin + kLabelPad, header, kLabelScale, kTitleColour);
+    guide.Resize(std::max(layout.width, TextWidth(header, kSheetLabelScale) + 2 * kSheetMargin), layout.height);
+    FillRect(&guide, 0, 0, guide.width, guide.height, kSheetBackground);
+    DrawText(&guide, kSheetMargin, kSheetMargin + kLabelPad, header, kSheetLabelScale, kTitleColour);
 
     std::size_t t = 0;
     for (const GuideKnob& knob : knobs) {
@@ -198,9 +196,9 @@ Picture ComposeGuide(const GuideLayout& layout, const std::vector<GuideKnob>& kn
             const int x = layout.CellX(static_cast<int>(t));
             const int y = layout.CellY(static_cast<int>(t));
             DrawLine(&guide, x, y + kLabelPad, layout.tileWidth, tile.title, kTitleColour);
-            DrawLine(&guide, x, y + kLabelPad + TextHeight(kLabelScale) + kLineGap, layout.tileWidth, tile.caption,
+            DrawLine(&guide, x, y + kLabelPad + TextHeight(kSheetLabelScale) + kLineGap, layout.tileWidth, tile.caption,
                      tile.isDefault ? kDefaultColour : kCaptionColour);
-            DrawLine(&guide, x, y + kLabelPad + 2 * (TextHeight(kLabelScale) + kLineGap), layout.tileWidth, tile.note,
+            DrawLine(&guide, x, y + kLabelPad + 2 * (TextHeight(kSheetLabelScale) + kLineGap), layout.tileWidth, tile.note,
                      kNoteColour);
             if (t < tilePictures.size()) {
                 const Picture& picture = tilePictures[t];
