@@ -14,14 +14,23 @@
 // of the same run, so a busy machine weighs on both alike.
 //
 //   qg-bench debris [frames per round, default 10] [plugin path]
+//
+// After the time table, and alone with "memory", the GPU memory of every
+// texture an instance holds at 1080p and 2160p for the same three settings,
+// counted by the host from the live textures.
+//
+//   qg-bench memory [plugin path]
 #include "host/HostGl.h"
 #include "host/HostTextures.h"
 #include "host/PluginHost.h"
+#include "host/TextureCensus.h"
 
 #include "support/BenchFrames.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <tuple>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -48,6 +57,97 @@ constexpr int kDebrisWarmUpFrames = 30;
 // drawn by the full program until their program variant, compiled in the
 // background, is ready, and the steady frame is what is measured.
 constexpr int kSettledWarmUpFrames = 5;
+
+// Frames drawn before the memory census: the debris layer makes its layers on
+// its first debris frame, and every other target exists after the first.
+constexpr int kCensusFrames = 3;
+
+double Mib(long long bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// The textures one instance holds once it has drawn, counted by the host as
+// the live textures that were not there before it was made. Targets shared by
+// the instances of a context are counted too: a single instance holds them.
+ffglhost::TextureCensus InstanceTextures(const ffglhost::PluginHost& host, Size size,
+                                         const std::vector<Setting>& settings, const ffglhost::InputTexture& input,
+                                         const ffglhost::InputTexture& moved,
+                                         const ffglhost::HostFramebuffer& target)
+{
+    const ffglhost::TextureCensus before = ffglhost::TextureCensus::Take();
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, size.width, size.height);
+    const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
+    const ffglhost::PluginAnswer made = host.Instantiate(viewport);
+    if (made.Failed())
+        return {};
+    void* instance = made.Pointer();
+    for (const Setting& s : settings)
+        host.SetParameter(instance, static_cast<FFUInt32>(host.FindParameter(s.name)), s.value);
+    for (int frame = 0; frame < kCensusFrames; ++frame) {
+        host.SetTime(instance, 1.0 + frame / 60.0);
+        host.Process(instance, &((frame & 1) != 0 ? moved : input).record, target.framebuffer);
+    }
+    qgbench::Finish();
+    const ffglhost::TextureCensus held = ffglhost::TextureCensus::Take().MadeSince(before);
+    host.Deinstantiate(instance);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return held;
+}
+
+// "4 x 1920x1080 RGBA16F 63.3" per kind of texture, largest first.
+void PrintTextureKinds(const ffglhost::TextureCensus& census)
+{
+    std::map<std::tuple<int, int, int, unsigned>, std::pair<int, long long>> kinds;
+    for (const ffglhost::LiveTexture& t : census.Textures()) {
+        auto& kind = kinds[{t.width, t.height, t.depth, t.internalFormat}];
+        ++kind.first;
+        kind.second += t.bytes;
+    }
+    std::vector<std::pair<long long, std::string>> lines;
+    for (const auto& [key, kind] : kinds) {
+        const auto& [w, h, d, format] = key;
+        char text[128];
+        std::snprintf(text, sizeof text, "%3d x %5dx%-5d%s %-8s %8.1f", kind.first, w, h,
+                      d > 1 ? ("x" + std::to_string(d)).c_str() : "", ffglhost::TextureCensus::FormatName(format).c_str(),
+                      Mib(kind.second));
+        lines.emplace_back(kind.second, text);
+    }
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& line : lines)
+        std::printf("      %s\n", line.second.c_str());
+}
+
+// The GPU memory of every texture an instance holds, at 1080p and 2160p, for
+// the defaults, every feature and debris: totals, then each kind of target.
+void MemoryTable(const ffglhost::PluginHost& host, bool only1080)
+{
+    struct Row {
+        const char* label;
+        const std::vector<Setting>* settings;
+    };
+    const std::vector<Setting> none;
+    const Row rows[] = {{"defaults", &none}, {"all features", &kAllFeatures}, {"debris", &kDebrisOn}};
+    std::printf("\nGPU memory an instance holds, MiB (textures it made; render targets and field textures)\n");
+    for (const Size size : {Size{1920, 1080}, Size{3840, 2160}}) {
+        if (only1080 && size.width != 1920)
+            continue;
+        qgbench::FigureFrames pictures;
+        if (!pictures.Create("qg-bench", size))
+            return;
+        for (const Row& row : rows) {
+            const ffglhost::TextureCensus census =
+                InstanceTextures(host, size, *row.settings, pictures.input, pictures.moved, pictures.target);
+            std::printf("%-11s %-14s %8.1f MiB in %zu textures\n",
+                        (std::to_string(size.width) + "x" + std::to_string(size.height)).c_str(), row.label,
+                        Mib(census.Bytes()), census.Textures().size());
+            PrintTextureKinds(census);
+        }
+        std::fflush(stdout);
+        pictures.Release();
+    }
+}
 
 // The host blitting its input into its framebuffer: the floor any effect
 // is measured against.
@@ -273,13 +373,15 @@ void CompareDebris(const ffglhost::PluginHost& host, int frames)
 
 int main(int argc, char** argv)
 {
-    const bool debrisOnly = argc > 1 && std::string(argv[1]) == "debris";
-    if (debrisOnly) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool debrisOnly = mode == "debris";
+    const bool memoryOnly = mode == "memory";
+    if (debrisOnly || memoryOnly) {
         --argc;
         ++argv;
     }
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : (debrisOnly ? 10 : 3);
-    const std::string path = argc > 2 ? argv[2] : QG_PLUGIN_PATH;
+    const std::string path = memoryOnly ? (argc > 1 ? argv[1] : QG_PLUGIN_PATH) : argc > 2 ? argv[2] : QG_PLUGIN_PATH;
 
     qgbench::BenchHost bench;
     if (!bench.Open("qg-bench", path))
@@ -287,6 +389,10 @@ int main(int argc, char** argv)
     const ffglhost::PluginHost& host = *bench.host;
     if (debrisOnly) {
         CompareDebris(host, frames);
+        return 0;
+    }
+    if (memoryOnly) {
+        MemoryTable(host, false);
         return 0;
     }
 
@@ -324,5 +430,6 @@ int main(int argc, char** argv)
         pictures.Release();
     }
     glDeleteProgram(bareDot);
+    MemoryTable(host, only1080);
     return 0;
 }
