@@ -11,7 +11,6 @@
 #include "shaders/PassVertexShader.h"
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 namespace debris {
@@ -175,9 +174,14 @@ void DebrisLayer::Run(const fx::DebrisFrame& frame, const ffglqs::ScreenQuad& qu
     BuildAtlas(frame, aspect, quad);
     current_ ^= 1;
 
-    DrawPieces(frame, row, aspect, quad);
-    glViewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
-    Composite(quad);
+    DrawFloorShadow(frame, row, aspect, quad);
+    // Each band of output rows: its pieces into the layers, then its rows of
+    // the output composited from them.
+    for (std::int32_t band = 0; band < layers_.BandCount(); ++band) {
+        DrawPieces(frame, row, aspect, band, quad);
+        glViewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
+        Composite(frame, band, quad);
+    }
 }
 
 void DebrisLayer::Simulate(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
@@ -222,61 +226,73 @@ void DebrisLayer::BuildAtlas(const fx::DebrisFrame& frame, float aspect, const f
                  [&](ffglqs::ShaderProgram& p) { p.SetFloat("aspect", aspect); });
 }
 
-void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
-                             const ffglqs::ScreenQuad& quad)
+void DebrisLayer::BindPieceState(ffglqs::ShaderProgram& p, const fx::DebrisFrame& frame, const MaterialRow& row,
+                                 float aspect) const
 {
-    layers_.Clear(frame.host);
-    const float layerWidth = static_cast<float>(layers_.Width());
-    const float layerHeight = static_cast<float>(layers_.Height());
-    gl::ScopedTextureBinding boundCapture(kCaptureUnit, capture_->target.colourTexture);
-    gl::ScopedTextureBinding boundAtlas(kAtlasUnit, atlases_[current_].colourTexture);
-    std::optional<gl::ScopedTextureBinding> boundStages[kStageCount];
     for (int stage = 0; stage < kStageCount; ++stage) {
-        boundStages[stage].emplace(kFirstStageUnit + static_cast<GLuint>(stage),
-                                   stages_[current_][stage].colourTexture);
+        p.SetInt(kStageSamplers[stage], static_cast<int>(kFirstStageUnit) + stage);
     }
+    p.SetFloat("aspect", aspect);
+    p.SetFloat("lastDt", frame.dt);
+    p.SetFloat("mStretch", row.mStretch);
+    p.SetFloat("mExpand", row.mExpand);
+    p.SetFloat("mFlutA", row.mFlutA);
+    p.SetVec2("outputSize", static_cast<float>(layers_.Width()), static_cast<float>(layers_.OutputHeight()));
+}
+
+DebrisLayer::PieceTextures::PieceTextures(const DebrisLayer& layer)
+    : capture(kCaptureUnit, layer.capture_->target.colourTexture),
+      atlas(kAtlasUnit, layer.atlases_[layer.current_].colourTexture),
+      stage0(kFirstStageUnit + 0, layer.stages_[layer.current_][0].colourTexture),
+      stage1(kFirstStageUnit + 1, layer.stages_[layer.current_][1].colourTexture),
+      stage2(kFirstStageUnit + 2, layer.stages_[layer.current_][2].colourTexture),
+      stage3(kFirstStageUnit + 3, layer.stages_[layer.current_][3].colourTexture)
+{
+}
+
+void DebrisLayer::DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
+                                  const ffglqs::ScreenQuad& quad)
+{
+    layers_.ClearShadowStrip(frame.host);
+    PieceTextures bound(*this);
     gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
-    // What both programs read of a piece's place and reach.
-    auto setShared = [&](ffglqs::ShaderProgram& p) {
-        for (int stage = 0; stage < kStageCount; ++stage) {
-            p.SetInt(kStageSamplers[stage], static_cast<int>(kFirstStageUnit) + stage);
-        }
-        p.SetFloat("aspect", aspect);
-        p.SetFloat("lastDt", frame.dt);
-        p.SetFloat("mStretch", row.mStretch);
-        p.SetFloat("mExpand", row.mExpand);
-        p.SetFloat("mFlutA", row.mFlutA);
-        p.SetVec2("layerSize", layerWidth, layerHeight);
-    };
-    {
-        gl::FramebufferBindingScope boundLayers(layers_.PiecesFramebuffer(), frame.host);
-        glViewport(0, 0, layers_.Width(), layers_.Height());
-        ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Pieces)];
-        gl::ScopedProgramBinding boundProgram(p.Name());
-        setShared(p);
-        p.SetInt("fxTex", static_cast<int>(kCaptureUnit));
-        p.SetInt("atlasTex", static_cast<int>(kAtlasUnit));
-        p.SetFloat("ptime", ptime_);
-        p.SetFloat("mLife", row.mLife);
-        p.SetFloat("mTwinkle", row.mTwinkle);
-        p.SetFloat("mAdditive", row.mAdditive);
-        p.SetFloat("mQuant", row.mQuant);
-        p.SetFloat("mFlutW", row.mFlutW);
-        p.SetInt("mShape", row.mShape);
-        gl::ScopedBlending blending(kOver);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
-    }
     const gl::RenderTarget& strip = layers_.ShadowStrip();
     gl::FramebufferBindingScope boundStrip(strip.framebuffer, frame.host);
     glViewport(0, 0, strip.width, strip.height);
     ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::FloorShadow)];
     gl::ScopedProgramBinding boundProgram(p.Name());
-    setShared(p);
+    BindPieceState(p, frame, row, aspect);
     gl::ScopedBlending blending(kDarkest);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
 }
 
-void DebrisLayer::Composite(const ffglqs::ScreenQuad& quad)
+void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t band,
+                             const ffglqs::ScreenQuad& quad)
+{
+    layers_.ClearPieceLayers(frame.host);
+    PieceTextures bound(*this);
+    gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
+    gl::FramebufferBindingScope boundLayers(layers_.PiecesFramebuffer(), frame.host);
+    glViewport(0, 0, layers_.Width(), layers_.BandRows());
+    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Pieces)];
+    gl::ScopedProgramBinding boundProgram(p.Name());
+    BindPieceState(p, frame, row, aspect);
+    p.SetFloat("bandOrigin", static_cast<float>(band * layers_.BandRows()));
+    p.SetFloat("bandRows", static_cast<float>(layers_.BandRows()));
+    p.SetInt("fxTex", static_cast<int>(kCaptureUnit));
+    p.SetInt("atlasTex", static_cast<int>(kAtlasUnit));
+    p.SetFloat("ptime", ptime_);
+    p.SetFloat("mLife", row.mLife);
+    p.SetFloat("mTwinkle", row.mTwinkle);
+    p.SetFloat("mAdditive", row.mAdditive);
+    p.SetFloat("mQuant", row.mQuant);
+    p.SetFloat("mFlutW", row.mFlutW);
+    p.SetInt("mShape", row.mShape);
+    gl::ScopedBlending blending(kOver);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
+}
+
+void DebrisLayer::Composite(const fx::DebrisFrame& frame, std::int32_t band, const ffglqs::ScreenQuad& quad)
 {
     ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Render)];
     gl::ScopedProgramBinding boundProgram(p.Name());
@@ -292,6 +308,16 @@ void DebrisLayer::Composite(const ffglqs::ScreenQuad& quad)
     p.SetInt("frontTex", 3);
     p.SetInt("frontGlowTex", 4);
     p.SetInt("shadowTex", 5);
+    const std::int32_t origin = band * layers_.BandRows();
+    p.SetVec2("outputSize", static_cast<float>(layers_.Width()), static_cast<float>(layers_.OutputHeight()));
+    p.SetInt("bandOrigin", origin);
+    if (layers_.BandCount() == 1) {
+        quad.Draw();
+        return;
+    }
+    // Only the band's rows of the output, in window coordinates.
+    gl::ScopedScissor scissor;
+    scissor.Box(frame.viewport[0], frame.viewport[1] + origin, frame.viewport[2], layers_.BandRows());
     quad.Draw();
 }
 

@@ -9,6 +9,7 @@
 #include "debris/PieceLayers.h"
 #include "fx/DebrisStage.h"
 #include "gl/FramebufferBindingScope.h"
+#include "gl/GlScopes.h"
 #include "gl/RenderTarget.h"
 #include "gl/SharedTargets.h"
 #include "plugin/ScreenQuad.h"
@@ -52,6 +53,10 @@ public:
     // Another fragment text for one program, for tests of the failure path.
     void ReplaceText(DebrisProgram which, const char* fragmentText);
 
+    // Another pixel budget for the piece layers, for tests of the banding.
+    void SetLayerPixelBudget(std::int64_t pixels) { layers_.SetPixelBudget(pixels); }
+    const PieceLayers& Layers() const { return layers_; }
+
     // State, for tests and tools.
     const gl::RenderTarget& Stage(std::int32_t set, std::int32_t stage) const { return stages_[set][stage]; }
     const gl::RenderTarget& Atlas(std::int32_t set) const { return atlases_[set]; }
@@ -72,8 +77,19 @@ private:
     void Simulate(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
                   const ffglqs::ScreenQuad& quad);
     void BuildAtlas(const fx::DebrisFrame& frame, float aspect, const ffglqs::ScreenQuad& quad);
-    void DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad);
-    void Composite(const ffglqs::ScreenQuad& quad);
+    // The textures both piece programs read, bound on their units.
+    struct PieceTextures {
+        explicit PieceTextures(const DebrisLayer& layer);
+        gl::ScopedTextureBinding capture, atlas, stage0, stage1, stage2, stage3;
+    };
+    // The uniforms both piece programs read of a piece's place and reach.
+    void BindPieceState(ffglqs::ShaderProgram& p, const fx::DebrisFrame& frame, const MaterialRow& row,
+                        float aspect) const;
+    void DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
+                         const ffglqs::ScreenQuad& quad);
+    void DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t band,
+                    const ffglqs::ScreenQuad& quad);
+    void Composite(const fx::DebrisFrame& frame, std::int32_t band, const ffglqs::ScreenQuad& quad);
 
     ffglqs::ShaderProgram programs_[static_cast<int>(DebrisProgram::Count)];
     const char* vertexTexts_[static_cast<int>(DebrisProgram::Count)];

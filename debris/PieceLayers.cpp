@@ -12,15 +12,37 @@ std::int32_t PieceLayers::ShadowRows(std::int32_t outputHeight)
     return std::max<std::int32_t>(1, std::min<std::int32_t>(outputHeight, outputHeight * 8 / 100 + 1));
 }
 
+std::int32_t PieceLayers::BandRowsFor(std::int32_t w, std::int32_t h, std::int64_t pixelBudget)
+{
+    const std::int64_t fit = std::max<std::int64_t>(1, pixelBudget / std::max<std::int32_t>(w, 1));
+    if (fit >= h) {
+        return h;
+    }
+    const std::int64_t bands = (h + fit - 1) / fit;
+    return static_cast<std::int32_t>((h + bands - 1) / bands);
+}
+
+std::int32_t PieceLayers::BandCount() const
+{
+    return BandRows() > 0 ? (outputHeight_ + BandRows() - 1) / BandRows() : 0;
+}
+
+void PieceLayers::SetPixelBudget(std::int64_t pixels)
+{
+    pixelBudget_ = pixels;
+    Release();
+}
+
 bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
 {
-    if (framebuffer_ != 0 && Width() == w && Height() == h) {
+    if (framebuffer_ != 0 && outputWidth_ == w && outputHeight_ == h) {
         return true;
     }
     Release();
     bool ok = shadow_.Create(w, ShadowRows(h), GL_RGBA16F);
+    const std::int32_t rows = BandRowsFor(w, h, pixelBudget_);
     for (gl::RenderTarget& layer : layers_) {
-        ok = ok && layer.Create(w, h, GL_RGBA16F);
+        ok = ok && layer.Create(w, rows, GL_RGBA16F);
     }
     if (ok) {
         glGenFramebuffers(1, &framebuffer_);
@@ -36,21 +58,27 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
         glDrawBuffers(kPieceLayerCount, attachments);
         ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
-    if (!ok) {
+    if (ok) {
+        outputWidth_ = w;
+        outputHeight_ = h;
+    } else {
         Release();
     }
     return ok;
 }
 
-void PieceLayers::Clear(const gl::FramebufferBindings& restore) const
+void PieceLayers::ClearPieceLayers(const gl::FramebufferBindings& restore) const
 {
     const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    {
-        gl::FramebufferBindingScope bound(framebuffer_, restore);
-        for (int k = 0; k < kPieceLayerCount; ++k) {
-            glClearBufferfv(GL_COLOR, k, zero);
-        }
+    gl::FramebufferBindingScope bound(framebuffer_, restore);
+    for (int k = 0; k < kPieceLayerCount; ++k) {
+        glClearBufferfv(GL_COLOR, k, zero);
     }
+}
+
+void PieceLayers::ClearShadowStrip(const gl::FramebufferBindings& restore) const
+{
+    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     gl::FramebufferBindingScope bound(shadow_.framebuffer, restore);
     glClearBufferfv(GL_COLOR, 0, zero);
 }
@@ -65,6 +93,8 @@ void PieceLayers::Release()
         layer.Release();
     }
     shadow_.Release();
+    outputWidth_ = 0;
+    outputHeight_ = 0;
 }
 
 } // namespace debris

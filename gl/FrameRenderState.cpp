@@ -92,4 +92,16 @@ ScopedBlending::ScopedBlending(const BlendMode& mode)
 
 ScopedBlending::~ScopedBlending() { glDisable(GL_BLEND); }
 
+ScopedScissor::ScopedScissor()
+{
+    glGetIntegerv(GL_SCISSOR_BOX, hostBox_);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+ScopedScissor::~ScopedScissor()
+{
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(hostBox_[0], hostBox_[1], hostBox_[2], hostBox_[3]);
+}
+
 } // namespace gl

@@ -54,4 +54,20 @@ public:
     ScopedBlending& operator=(const ScopedBlending&) = delete;
 };
 
+// The scissor test on for the life of a pass drawn a strip at a time, inside
+// a frame's FrameRenderStateScope (which puts the host's switch back); the
+// host's scissor box is read once and put back when the scope ends.
+class ScopedScissor {
+public:
+    ScopedScissor();
+    ~ScopedScissor();
+    ScopedScissor(const ScopedScissor&) = delete;
+    ScopedScissor& operator=(const ScopedScissor&) = delete;
+
+    void Box(GLint x, GLint y, GLsizei width, GLsizei height) const { glScissor(x, y, width, height); }
+
+private:
+    GLint hostBox_[4] = {};
+};
+
 } // namespace gl

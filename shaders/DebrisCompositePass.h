@@ -18,16 +18,21 @@ uniform sampler2D backGlowTex;
 uniform sampler2D frontTex;
 uniform sampler2D frontGlowTex;
 uniform sampler2D shadowTex;
+uniform vec2 outputSize;
+// The output row the layers' first row stands for.
+uniform int bandOrigin;
 
 void main()
 {
     vec4 f = texture(fxTex, uv);
-    // The layers have the output's pixels; the shadow strip only its bottom rows.
-    ivec2 px = ivec2(uv * vec2(textureSize(backTex, 0)));
-    vec4 back = texelFetch(backTex, px, 0);
-    vec3 glowB = texelFetch(backGlowTex, px, 0).rgb;
-    vec4 front = texelFetch(frontTex, px, 0);
-    vec3 glowF = texelFetch(frontGlowTex, px, 0).rgb;
+    // The layers hold a band of the output's rows; the shadow strip its
+    // bottom rows.
+    ivec2 px = ivec2(uv * outputSize);
+    ivec2 inBand = px - ivec2(0, bandOrigin);
+    vec4 back = texelFetch(backTex, inBand, 0);
+    vec3 glowB = texelFetch(backGlowTex, inBand, 0).rgb;
+    vec4 front = texelFetch(frontTex, inBand, 0);
+    vec3 glowF = texelFetch(frontGlowTex, inBand, 0).rgb;
     float floorShadow = px.y < textureSize(shadowTex, 0).y ? texelFetch(shadowTex, px, 0).r : 0.0;
 )GLSL";
 

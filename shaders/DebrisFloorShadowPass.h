@@ -10,8 +10,6 @@
 namespace shaders {
 
 inline constexpr const char* kDebrisFloorShadowVSMain = R"GLSL(
-uniform vec2 layerSize;  // the output's pixels
-
 flat out vec4 st0;
 flat out vec4 st2;
 flat out vec4 st3;
@@ -27,7 +25,7 @@ void main()
     st2 = texelFetch(s2Tex, ivec2(i, 0), 0);
     st3 = texelFetch(s3Tex, ivec2(i, 0), 0);
     PieceView v = viewOf(st0, st2, st3);
-    float reach = 4.0 * max(v.sz0, 1e-3) + 2.0 / layerSize.y;
+    float reach = 4.0 * max(v.sz0, 1e-3) + 2.0 / outputSize.y;
     vec2 corner = kCorners[gl_VertexID % 6];
     float x = (v.cp.x + (corner.x * 2.0 - 1.0) * reach) / aspect;
     bool drawn = S1.x >= 0.001 && st0.y - 0.03 < 0.2 && !isnan(x) && !isinf(x);
@@ -40,13 +38,11 @@ flat in vec4 st0;
 flat in vec4 st2;
 flat in vec4 st3;
 
-uniform vec2 layerSize;
-
 out vec4 fragColor;
 
 void main()
 {
-    vec2 uv = gl_FragCoord.xy / layerSize;
+    vec2 uv = gl_FragCoord.xy / outputSize;
     if (uv.y >= 0.08) {
         discard;
     }

@@ -2,9 +2,9 @@
 
 #include "shaders/JoinedText.h"
 
-// Debris pieces, one instanced draw of all 96: the vertex stage reads a
-// piece's state, drops a dead one (a degenerate quad) and spans the square of
-// its reach on screen; the fragment stage shades that one piece into the
+// Debris pieces, one instanced draw of all 96 for each band of output rows
+// the layers hold: the vertex stage reads a piece's state, drops a dead one
+// (a degenerate quad) and spans the square of its reach on screen; the fragment stage shades that one piece into the
 // layers behind and in front of the picture, each with its emitted light.
 // Drawn in index order with premultiplied "over" blending, so a later piece
 // covers the earlier ones; light carries alpha 0 and so adds up.
@@ -21,6 +21,8 @@ uniform float lastDt;
 uniform float mStretch;
 uniform float mExpand;
 uniform float mFlutA;
+// The output's pixels, which the layers cover a band of rows at a time.
+uniform vec2 outputSize;
 
 // The camera stands this many picture heights in front of the performer.
 const float DCAM = 2.0;
@@ -49,7 +51,9 @@ PieceView viewOf(vec4 S0, vec4 S2, vec4 S3)
 )GLSL";
 
 inline constexpr const char* kDebrisPieceVSMain = R"GLSL(
-uniform vec2 layerSize;
+// The output row the layers' first row stands for, and the layers' rows.
+uniform float bandOrigin;
+uniform float bandRows;
 
 flat out int piece;
 flat out vec4 st0;
@@ -70,10 +74,12 @@ void main()
     st3 = texelFetch(s3Tex, ivec2(i, 0), 0);
     PieceView v = viewOf(st0, st2, st3);
     // Two pixels of margin, so no pixel centre within the reach is missed.
-    vec2 P = v.cp + kCorners[gl_VertexID % 6] * (v.ext + 2.0 / layerSize.y);
-    vec2 at = vec2(P.x / aspect, P.y) * 2.0 - 1.0;
+    vec2 P = v.cp + kCorners[gl_VertexID % 6] * (v.ext + 2.0 / outputSize.y);
+    // The band's rows of the output span the layers.
+    float rowInBand = P.y * outputSize.y - bandOrigin;
+    vec2 ndc = vec2(P.x / aspect, rowInBand / bandRows) * 2.0 - 1.0;
     bool drawn = st1.x > 0.0 && !isnan(v.ext) && !isinf(v.ext);
-    gl_Position = drawn ? vec4(at, 0.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
+    gl_Position = drawn ? vec4(ndc, 0.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
 }
 )GLSL";
 
@@ -91,7 +97,7 @@ layout(location = 3) out vec4 frontGlow;
 
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
-uniform vec2 layerSize;
+uniform float bandOrigin;
 uniform float ptime;
 uniform float mLife;
 uniform float mTwinkle;
@@ -133,7 +139,7 @@ void main()
     vec4 S1 = st1;
     vec4 S2 = st2;
     vec4 S3 = st3;
-    vec2 uv = gl_FragCoord.xy / layerSize;
+    vec2 uv = (gl_FragCoord.xy + vec2(0.0, bandOrigin)) / outputSize;
     vec2 P = vec2(uv.x * aspect, uv.y);
     float life = S1.x;
     float z = S3.x;
