@@ -10,6 +10,7 @@
 #include "shaders/DebrisSimulationPass.h"
 #include "shaders/PassVertexShader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -72,6 +73,8 @@ DebrisLayer::DebrisLayer()
     static_assert(sizeof kLabels / sizeof kLabels[0] == static_cast<std::size_t>(DebrisProgram::Count));
     for (std::size_t i = 0; i < static_cast<std::size_t>(DebrisProgram::Count); ++i)
         programs_[i].SetLabel(kLabels[i]);
+    for (ffglqs::ShaderProgram& shape : pieceShapes_)
+        shape.SetLabel(kLabels[Index(DebrisProgram::Pieces)]);
 }
 
 void DebrisLayer::ReplaceText(DebrisProgram which, const char* fragmentText)
@@ -88,15 +91,45 @@ bool DebrisLayer::BuildPrograms()
 {
     bool ok = true;
     for (int i = 0; i < Index(DebrisProgram::Count) && ok; ++i) {
-        ok = programs_[i].Name() != 0 || programs_[i].Compile(vertexTexts_[i], std::string(), fragmentTexts_[i]);
+        ok = i == Index(DebrisProgram::Pieces) || programs_[i].Name() != 0 ||
+             programs_[i].Compile(vertexTexts_[i], std::string(), fragmentTexts_[i]);
     }
     if (!ok) {
-        for (ffglqs::ShaderProgram& program : programs_) {
-            program.Release();
-        }
+        ReleasePrograms();
         buildFailed_ = true;
     }
     return ok;
+}
+
+ffglqs::ShaderProgram* DebrisLayer::PiecesProgram(std::int32_t shape)
+{
+    if (buildFailed_) {
+        return nullptr;
+    }
+    ffglqs::ShaderProgram& program = pieceShapes_[std::clamp(shape, 0, kPieceShapes - 1)];
+    if (program.Name() == 0) {
+        // The text with its shape fixed after the version line: the compiler
+        // drops the other shapes' code, which a branch on a uniform would run.
+        const std::string text = fragmentTexts_[Index(DebrisProgram::Pieces)];
+        const std::size_t body = text.find('\n') + 1;
+        const std::string shaped = text.substr(0, body) + "#define PIECE_SHAPE " +
+                                   std::to_string(std::clamp(shape, 0, kPieceShapes - 1)) + "\n" + text.substr(body);
+        if (!program.Compile(vertexTexts_[Index(DebrisProgram::Pieces)], std::string(), shaped)) {
+            buildFailed_ = true;
+            return nullptr;
+        }
+    }
+    return &program;
+}
+
+void DebrisLayer::ReleasePrograms()
+{
+    for (ffglqs::ShaderProgram& program : programs_) {
+        program.Release();
+    }
+    for (ffglqs::ShaderProgram& shape : pieceShapes_) {
+        shape.Release();
+    }
 }
 
 bool DebrisLayer::CreateTextures()
@@ -131,17 +164,22 @@ void DebrisLayer::ReleaseTextures()
     }
 }
 
-bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh)
+bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh, float material,
+                          std::int32_t defaultRow)
 {
     if (rw <= 0 || rh <= 0 || ow <= 0 || oh <= 0) {
         ffgl::ReportFailure("debris layer: no size to draw at (render %dx%d, output %dx%d)", rw, rh, ow, oh);
         return false;
     }
     bool built = true;
-    for (const ffglqs::ShaderProgram& program : programs_) {
-        built = built && program.Name() != 0;
+    for (int i = 0; i < Index(DebrisProgram::Count); ++i) {
+        built = built && (i == Index(DebrisProgram::Pieces) || programs_[i].Name() != 0);
     }
     if (!built && (buildFailed_ || !BuildPrograms())) {
+        return false;
+    }
+    if (PiecesProgram(kMaterials[MaterialRowIndex(material, defaultRow)].mShape) == nullptr) {
+        ReleasePrograms();
         return false;
     }
     if (!gl::SharedTargets::Acquire(capture_, rw, rh)) {
@@ -274,7 +312,13 @@ void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& ro
     gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
     gl::FramebufferBindingScope boundLayers(layers_.PiecesFramebuffer(), frame.host);
     glViewport(0, 0, layers_.Width(), layers_.BandRows());
-    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Pieces)];
+    // A shape first drawn after Prepare (a material changed between the two)
+    // is compiled here; a failure leaves the layers clear this frame.
+    ffglqs::ShaderProgram* shaped = PiecesProgram(row.mShape);
+    if (shaped == nullptr) {
+        return;
+    }
+    ffglqs::ShaderProgram& p = *shaped;
     gl::ScopedProgramBinding boundProgram(p.Name());
     BindPieceState(p, frame, row, aspect);
     p.SetFloat("bandOrigin", static_cast<float>(band * layers_.BandRows()));
@@ -287,7 +331,11 @@ void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& ro
     p.SetFloat("mAdditive", row.mAdditive);
     p.SetFloat("mQuant", row.mQuant);
     p.SetFloat("mFlutW", row.mFlutW);
-    p.SetInt("mShape", row.mShape);
+    const ShapeLayers drawn = LayersOfShape(row.mShape);
+    bool written[kPieceLayerCount];
+    written[kBackLayer] = written[kFrontLayer] = drawn.colour;
+    written[kBackGlowLayer] = written[kFrontGlowLayer] = drawn.light;
+    gl::ScopedAttachmentWrites writes(written, kPieceLayerCount);
     gl::ScopedBlending blending(kOver);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
 }
@@ -323,9 +371,7 @@ void DebrisLayer::Composite(const fx::DebrisFrame& frame, std::int32_t band, con
 
 void DebrisLayer::Release()
 {
-    for (ffglqs::ShaderProgram& program : programs_) {
-        program.Release();
-    }
+    ReleasePrograms();
     ReleaseTextures();
     layers_.Release();
     gl::SharedTargets::Release(capture_);

@@ -23,6 +23,22 @@ inline constexpr std::int32_t kPieceCount = 96;
 inline constexpr std::int32_t kStageCount = 4;
 inline constexpr std::int32_t kAtlasWidth = 384;
 inline constexpr std::int32_t kAtlasHeight = 256;
+// Piece shapes 0..8 (a higher shape draws as the last); the pieces program is
+// made for each shape a material needs.
+inline constexpr std::int32_t kPieceShapes = 9;
+
+// The layers a shape draws into: only light for Light (5) and Sparks (6), only
+// colour for the shapes that are lit, both for Gas Fire (4). A layer a shape
+// never draws into is left out of its blending: "over" with nothing on it
+// would leave it as it is.
+struct ShapeLayers {
+    bool colour;
+    bool light;
+};
+constexpr ShapeLayers LayersOfShape(std::int32_t shape)
+{
+    return {shape != 5 && shape != 6, shape >= 4 && shape <= 6};
+}
 
 // Render is the last draw, the composite of the picture with the layers the
 // Pieces and FloorShadow programs drew.
@@ -32,11 +48,12 @@ class DebrisLayer final : public fx::DebrisStage {
 public:
     DebrisLayer();
 
-    // Programs once (a failure stops the layer until Release), the capture
-    // buffer of rw x rh, the stage textures and atlases, cleared when made,
-    // and the piece layers of the ow x oh output. False: the layer cannot run
-    // this frame.
-    bool Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh) override;
+    // Programs once, and the pieces program of the material's shape (a
+    // failure stops the layer until Release), the capture buffer of rw x rh,
+    // the stage textures and atlases, cleared when made, and the piece layers
+    // of the ow x oh output. False: the layer cannot run this frame.
+    bool Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh, float material,
+                 std::int32_t defaultRow) override;
 
     // The effect is drawn here on a debris frame.
     const gl::RenderTarget* Capture() const override { return capture_ ? &capture_->target : nullptr; }
@@ -72,6 +89,10 @@ public:
 
 private:
     bool BuildPrograms();
+    // The pieces program of a shape, compiled on its first use; nullptr once
+    // a program failed (the layer is then off from the next Prepare on).
+    ffglqs::ShaderProgram* PiecesProgram(std::int32_t shape);
+    void ReleasePrograms();
     bool CreateTextures();
     void ReleaseTextures();
     void Simulate(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
@@ -91,7 +112,9 @@ private:
                     const ffglqs::ScreenQuad& quad);
     void Composite(const fx::DebrisFrame& frame, std::int32_t band, const ffglqs::ScreenQuad& quad);
 
+    // Every program but Pieces, which pieceShapes_ holds one of per shape.
     ffglqs::ShaderProgram programs_[static_cast<int>(DebrisProgram::Count)];
+    ffglqs::ShaderProgram pieceShapes_[kPieceShapes];
     const char* vertexTexts_[static_cast<int>(DebrisProgram::Count)];
     const char* fragmentTexts_[static_cast<int>(DebrisProgram::Count)];
     PieceLayers layers_;

@@ -33,9 +33,11 @@ class DebrisStage {
 public:
     virtual ~DebrisStage() = default;
 
-    // Makes what a debris frame needs for a render size of rw x rh and an
-    // output of ow x oh. False: the layer cannot run this frame.
-    virtual bool Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh) = 0;
+    // Makes what a debris frame needs for a render size of rw x rh, an
+    // output of ow x oh and the Material option value (`defaultRow` for
+    // "Auto"). False: the layer cannot run this frame.
+    virtual bool Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std::int32_t oh, float material,
+                         std::int32_t defaultRow) = 0;
 
     // The effect is drawn here on a debris frame; nullptr until Prepare
     // succeeded.

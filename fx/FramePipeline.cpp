@@ -122,7 +122,8 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
 bool FXBase::PrepareDebris(Size2 renderSize, Size2 outputSize)
 {
     return debris_ != nullptr &&
-           debris_->Prepare(renderSize.width, renderSize.height, outputSize.width, outputSize.height);
+           debris_->Prepare(renderSize.width, renderSize.height, outputSize.width, outputSize.height,
+                            ParamValue(*this, kMaterialParam), defaultDebrisMaterial_);
 }
 
 void FXBase::RunDebris(const FieldFrame& f)

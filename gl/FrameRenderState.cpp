@@ -92,6 +92,16 @@ ScopedBlending::ScopedBlending(const BlendMode& mode)
 
 ScopedBlending::~ScopedBlending() { glDisable(GL_BLEND); }
 
+ScopedAttachmentWrites::ScopedAttachmentWrites(const bool* written, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const GLboolean on = written[k] ? GL_TRUE : GL_FALSE;
+        glColorMaski(static_cast<GLuint>(k), on, on, on, on);
+    }
+}
+
+ScopedAttachmentWrites::~ScopedAttachmentWrites() { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }
+
 ScopedScissor::ScopedScissor()
 {
     glGetIntegerv(GL_SCISSOR_BOX, hostBox_);

@@ -54,6 +54,18 @@ public:
     ScopedBlending& operator=(const ScopedBlending&) = delete;
 };
 
+// Writes to some colour attachments of a framebuffer left out for the life of
+// a pass, inside a frame's FrameRenderStateScope (which writes every channel
+// of every attachment, and puts the host's mask back when the frame ends).
+class ScopedAttachmentWrites {
+public:
+    // written[k]: attachment k is written.
+    ScopedAttachmentWrites(const bool* written, int count);
+    ~ScopedAttachmentWrites();
+    ScopedAttachmentWrites(const ScopedAttachmentWrites&) = delete;
+    ScopedAttachmentWrites& operator=(const ScopedAttachmentWrites&) = delete;
+};
+
 // The scissor test on for the life of a pass drawn a strip at a time, inside
 // a frame's FrameRenderStateScope (which puts the host's switch back); the
 // host's scissor box is read once and put back when the scope ends.

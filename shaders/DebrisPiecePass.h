@@ -104,7 +104,8 @@ uniform float mTwinkle;
 uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutW;
-uniform int mShape;
+// Fixed per program, so no shape runs the code of the others.
+const int mShape = PIECE_SHAPE;
 
 // Key light, used as it is (length about 0.985).
 const vec3 Lk = vec3(-0.4472, 0.6202, 0.6202);
@@ -203,6 +204,13 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
     vec3 env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
 
     vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
+    // The one fetch of the piece's tile, where its shape reads it: a branch
+    // on the material would not spare the fetches of the shapes not taken.
+    vec2 tileUv = mShape <= 2 ? tuv
+                : mShape == 4 ? clamp(l * 0.15 + 0.5, 0.02, 0.98)
+                : mShape >= 8 ? clamp(dp / sz * 0.5 + 0.5, 0.02, 0.98)
+                : vec2(0.5);
+    vec4 tile = tileAt(i, tileUv);
     float m = 0.0;
     vec4 c = vec4(0.0);
     float emissive = 0.0;
@@ -215,7 +223,7 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
         float r = length(lf);
         m = 1.0 - smoothstep(rr - 0.06, rr, r);
         thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
-        c = tileAt(i, tuv);
+        c = tile;
     } else if (mShape == 1) {
         float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
         float th = satan(lf.y, lf.x) + ph;
@@ -223,7 +231,7 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
         float r = length(lf);
         m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
         thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
-        c = tileAt(i, tuv);
+        c = tile;
         // The cut edge catches light.
         c.rgb += 0.3 * thick * c.a;
         shiny = true;
@@ -231,7 +239,7 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
         float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
         m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
         thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
-        c = tileAt(i, tuv);
+        c = tile;
         c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
         c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;
     } else if (mShape == 3) {
@@ -239,7 +247,7 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
         vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
         q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
         m = 1.0 - smoothstep(0.85, 1.0, length(q));
-        vec3 body = unpm(tileAt(i, vec2(0.5)), vec3(0.6));
+        vec3 body = unpm(tile, vec3(0.6));
         vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
         float fr = pow(max(1.0 - nd.z, 0.0), 3.0);
         // A clear body with a bright rim that reflects the room.
@@ -256,14 +264,14 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
         vec2 d1 = l - o1;
         vec2 d2 = l - o2;
         m = (exp(-dot(l, l) * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
-        c = vec4(unpm(tileAt(i, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
+        c = vec4(unpm(tile, vec3(0.5)), 1.0);
         emissive = mAdditive;
     } else if (mShape == 5) {
         float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
         m = (exp(-dot(l, l) * 14.0) +
              (exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5)) * 0.5) *
             mix(1.0, tw, mTwinkle);
-        c = vec4(mix(unpm(tileAt(i, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
+        c = vec4(mix(unpm(tile, vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
         emissive = 1.0;
     } else if (mShape == 6) {
         vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
@@ -274,12 +282,12 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
         m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
         m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
         float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
-        vec3 hot = mix(unpm(tileAt(i, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
+        vec3 hot = mix(unpm(tile, vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
         c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
         emissive = 1.0;
     } else if (mShape == 7) {
         m = 1.0 - smoothstep(0.7, 1.0, length(l));
-        c = vec4(unpm(tileAt(i, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(fi, 3.0))), 1.0);
+        c = vec4(unpm(tile, vec3(0.7)) * (0.8 + 0.4 * h21(vec2(fi, 3.0))), 1.0);
     } else {
         // Blinks out in about 18 % of the fifteenths of a second.
         if (h21(vec2(fi, floor(ptime * 15.0))) < 0.18) {
@@ -291,7 +299,7 @@ inline constexpr const char* kDebrisPieceLookB = R"GLSL(
         float box = max(abs(lq.x), abs(lq.y));
         m = box <= 0.7 ? 1.0 : 0.0;
         thick = box >= 0.55 ? 0.4 : 0.0;
-        c = tileAt(i, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
+        c = tile;
         shiny = true;
     }
 

@@ -59,7 +59,7 @@ bool DebrisHarness::Create(int cw, int ch, int fw, int fh, int ow, int oh)
 {
     fieldWidth_ = fw;
     fieldHeight_ = fh;
-    return quad_.Create() && layer_.Prepare(cw, ch, ow, oh) && mask_.Create(fw, fh) && physics_.Create(fw, fh) &&
+    return quad_.Create() && layer_.Prepare(cw, ch, ow, oh, DebrisStep().material, DebrisStep().defaultRow) && mask_.Create(fw, fh) && physics_.Create(fw, fh) &&
            motion_.Create(fw, fh) && host_.Create(ow, oh);
 }
 
