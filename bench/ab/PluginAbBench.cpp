@@ -2,7 +2,10 @@
 // process at 1920x1080 with the same settings, so a busy machine weighs on
 // both alike. For judging a change to the frame's cost before it is kept.
 //
-//   qg-bench-ab A.so B.so [frames, default 20] [NAME=VALUE ...]
+//   qg-bench-ab A.so B.so [frames, default 20] [--warm-up=N] [NAME=VALUE ...]
+//
+// --warm-up sets the untimed frames before (default 5); debris wants about
+// 30, so that the pieces have spawned.
 //
 // The two paths must be different files: a copy of the library loads as a
 // library of its own.
@@ -51,7 +54,7 @@ double Median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qg-bench-ab A.so B.so [frames] [NAME=VALUE ...]\n");
+        std::fprintf(stderr, "usage: qg-bench-ab A.so B.so [frames] [--warm-up=N] [NAME=VALUE ...]\n");
         return 2;
     }
     const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
@@ -84,6 +87,8 @@ int main(int argc, char** argv)
             return 1;
         }
         for (int i = 4; i < argc; ++i) {
+            if (std::string(argv[i]).rfind("--warm-up=", 0) == 0)
+                continue;
             std::string name;
             float value = 0.0f;
             const int index = ParseSetting(argv[i], name, value) ? build.host->FindParameter(name.c_str()) : -1;
@@ -94,10 +99,14 @@ int main(int argc, char** argv)
             build.host->SetParameter(build.instance, static_cast<FFUInt32>(index), value);
         }
     }
-    for (int frame = -kWarmUpFrames; frame < frames; ++frame) {
+    int warmUp = kWarmUpFrames;
+    for (int i = 4; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--warm-up=", 0) == 0)
+            warmUp = std::max(0, std::atoi(argv[i] + 10));
+    for (int frame = -warmUp; frame < frames; ++frame) {
         const ffglhost::InputTexture& picture = (frame & 1) != 0 ? pictures.moved : pictures.input;
         for (Build& build : builds) {
-            build.host->SetTime(build.instance, 1.0 + (frame + kWarmUpFrames) / 60.0);
+            build.host->SetTime(build.instance, 1.0 + (frame + warmUp) / 60.0);
             const qgbench::Clock::time_point start = qgbench::Clock::now();
             build.host->Process(build.instance, &picture.record, pictures.target.framebuffer);
             qgbench::Finish();
