@@ -15,8 +15,6 @@
 
 namespace {
 
-using Channels = std::array<float, 4>;
-
 TEST(PieceLayerBands, RowsPerBandSpreadTheOutputEvenlyWithinTheBudget)
 {
     struct Case {
@@ -58,17 +56,7 @@ protected:
         qgtest::DebrisHarness& h = *harnesses_.back();
         h.Layer().SetLayerPixelBudget(budget);
         EXPECT_TRUE(h.Create(96, 54, 48, 27, kWidth, kHeight));
-        // Outline and motion everywhere, the body rising fast: pieces are
-        // born all over, fly in front and behind and reach the floor.
-        h.SetFields([](float, float) { return Channels{0.0f, 0.0f, 0.5f, 0.0f}; },
-                    [](float u, float) { return Channels{0.4f * (u - 0.5f), 0.6f, 0.0f, 0.0f}; },
-                    [](float, float) { return Channels{1.0f, 0.0f, 0.0f, 0.0f}; });
-        h.SetCapture([](float u, float v) {
-            const bool stripe = static_cast<int>(u * 12.0f) % 2 == 0;
-            const std::uint8_t a = stripe ? 255 : 90;
-            return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(a * u), static_cast<std::uint8_t>(a * v),
-                                               static_cast<std::uint8_t>(a / 2), a};
-        });
+        h.SetSwarmFixture();
         return h;
     }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-using Channels = std::array<float, 4>;
-
 class DebrisInstancedLookTest : public qgtest::PassTest {
 protected:
     void TearDown() override
@@ -30,18 +28,7 @@ TEST_F(DebrisInstancedLookTest, SameLookAsThePerPixelLoopForEveryMaterial)
 {
     const int ow = 160, oh = 90;
     ASSERT_TRUE(debris_.Create(96, 54, 48, 27, ow, oh));
-    // Outline and motion everywhere, the body rising fast: every free slot
-    // that tries is born.
-    debris_.SetFields([](float, float) { return Channels{0.0f, 0.0f, 0.5f, 0.0f}; },
-                      [](float u, float) { return Channels{0.4f * (u - 0.5f), 0.6f, 0.0f, 0.0f}; },
-                      [](float, float) { return Channels{1.0f, 0.0f, 0.0f, 0.0f}; });
-    // Opaque stripes across a translucent ground, so pieces behind show too.
-    debris_.SetCapture([](float u, float v) {
-        const bool stripe = static_cast<int>(u * 12.0f) % 2 == 0;
-        const std::uint8_t a = stripe ? 255 : 90;
-        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(a * u), static_cast<std::uint8_t>(a * v),
-                                           static_cast<std::uint8_t>(a / 2), a};
-    });
+    debris_.SetSwarmFixture();
     for (int row = 0; row < debris::kMaterialCount; ++row) {
         SCOPED_TRACE("material row " + std::to_string(row));
         debris_.WritePieces(std::vector<qgtest::Piece>(debris::kPieceCount));

@@ -214,6 +214,20 @@ void DebrisHarness::FillTile(int i, const std::array<std::uint8_t, 4>& colour)
              GL_UNSIGNED_BYTE, texels.data());
 }
 
+void DebrisHarness::SetSwarmFixture()
+{
+    using Channels = std::array<float, 4>;
+    SetFields([](float, float) { return Channels{0.0f, 0.0f, 0.5f, 0.0f}; },
+              [](float u, float) { return Channels{0.4f * (u - 0.5f), 0.6f, 0.0f, 0.0f}; },
+              [](float, float) { return Channels{1.0f, 0.0f, 0.0f, 0.0f}; });
+    SetCapture([](float u, float v) {
+        const bool stripe = static_cast<int>(u * 12.0f) % 2 == 0;
+        const std::uint8_t a = stripe ? 255 : 90;
+        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(a * u), static_cast<std::uint8_t>(a * v),
+                                           static_cast<std::uint8_t>(a / 2), a};
+    });
+}
+
 int AlivePieces(const debris::DebrisLayer& layer)
 {
     // Stage 1 holds life in r.

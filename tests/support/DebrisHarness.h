@@ -86,6 +86,11 @@ public:
     int OutputWidth() const { return host_.width; }
     int OutputHeight() const { return host_.height; }
 
+    // Outline and motion everywhere with the body rising fast, so every free
+    // slot that tries is born, over opaque stripes across a translucent
+    // ground, so pieces behind the picture show too.
+    void SetSwarmFixture();
+
     debris::DebrisLayer& Layer() { return layer_; }
     const PassImage& Host() const { return host_; }
 
