@@ -104,7 +104,11 @@ uniform float mTwinkle;
 uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutW;
-// Fixed per program, so no shape runs the code of the others.
+// Fixed per program, so no shape runs the code of the others: the layer
+// defines PIECE_SHAPE after the version line of each program it makes.
+#ifndef PIECE_SHAPE
+#define PIECE_SHAPE 0
+#endif
 const int mShape = PIECE_SHAPE;
 
 // Key light, used as it is (length about 0.985).
