@@ -11,13 +11,18 @@
 // failure answers; the host framebuffer is read back every 50th frame and
 // each pixel must be valid premultiplied colour. Resident memory and the live
 // GL objects are read after frame 1,000, every 5,000 frames and at the end,
-// twice: as played ("played"), and after the host loads its preset into a
+// three times: as played ("played"); after the host loads its preset into a
 // fresh instance (every parameter at its default, the first size, 30 frames
-// drawn). Only the second compares like with like, since an instance keeps
-// the program variants and targets its own history asked for until it is
-// deleted; those readings after frame 1,000 and at the end must agree within
-// 1 MB (anonymous resident memory once the allocator has handed its free
-// pages back) and exactly, and the run exits 1 when any target is missed.
+// drawn; "preset"); and the same once more in a GL context made anew
+// ("fresh"), in which the session then carries on. An instance keeps the
+// program variants and targets its own history asked for until it is
+// deleted, and the driver keeps caches for a context (compiled shader
+// variants, state objects) that grow with the context's age by several MiB
+// and go with it, so only the fresh readings compare like with like: the
+// live GL objects of the preset readings (in the session's own context)
+// after frame 1,000 and at the end must be equal, the memory of the fresh
+// readings (anonymous resident memory once the allocator has handed its free
+// pages back) within 1 MB, and the run exits 1 when any target is missed.
 //
 //   qg-bench-soak [PLUGIN.so] [--frames N] [--scaled] [--size-every N]
 //                 [--instance-every N] [--context-every N] [--readback-every N]
@@ -301,7 +306,7 @@ public:
             const qgbench::Size size = kSizes[(frame / o_.sizeEvery) % kSizeCount];
             const bool resize = frame % o_.sizeEvery == 0;
             if (frame % o_.contextEvery == 0) {
-                if (!LoseContext(size, error))
+                if (!LoseContext(size, /*defaults=*/false, error))
                     return false;
             } else if (frame % o_.instanceEvery == 0) {
                 if (!RemakeInstance(size, error))
@@ -330,25 +335,39 @@ public:
     // old one, and what is left beyond a fresh instance is what the session
     // piled up. With `resume`, the walk's values and the viewport of the
     // schedule are sent afterwards.
-    Reading Checkpoint(long long framesPlayed, bool resume, std::string* error)
+    struct Readings {
+        Reading preset; // in the session's context
+        Reading fresh;  // in a context made anew
+    };
+
+    Readings Checkpoint(long long framesPlayed, bool resume, std::string* error)
     {
         const qgbench::Size scheduled = surfaces_.size;
+        Readings r;
         host_.Deinstantiate(instance_);
         instance_ = nullptr;
         if (!RemakeSurfaces(kSizes[0], error) || !MakeInstance(/*defaults=*/true, error))
             return {};
-        // The preset's frames start its clip from the top, so every checkpoint
-        // draws the same pictures and the driver holds the same for them.
-        for (int i = 0; i < kSettleFrames; ++i)
-            Draw(static_cast<double>(i) * kFrameSeconds);
-        CheckPixels(framesPlayed);
-        Reading r = Read(framesPlayed);
+        r.preset = SettleAndRead(framesPlayed);
+        if (!LoseContext(kSizes[0], /*defaults=*/true, error))
+            return {};
+        r.fresh = SettleAndRead(framesPlayed);
         if (resume) {
             SendParameters(false);
             if (!Resize(scheduled, error))
                 return {};
         }
         return r;
+    }
+
+    // The preset's frames start its clip from the top, so every checkpoint
+    // draws the same pictures and the driver holds the same for them.
+    Reading SettleAndRead(long long framesPlayed)
+    {
+        for (int i = 0; i < kSettleFrames; ++i)
+            Draw(static_cast<double>(i) * kFrameSeconds);
+        CheckPixels(framesPlayed);
+        return Read(framesPlayed);
     }
 
     Reading Read(long long framesDrawn) const
@@ -483,8 +502,9 @@ private:
     }
 
     // The instance is deleted while its context is still current; then the
-    // context goes and everything is made again in a fresh one.
-    bool LoseContext(qgbench::Size size, std::string* error)
+    // context goes and everything is made again in a fresh one, the instance
+    // with the walk's values or the defaults.
+    bool LoseContext(qgbench::Size size, bool defaults, std::string* error)
     {
         host_.Deinstantiate(instance_);
         instance_ = nullptr;
@@ -496,7 +516,7 @@ private:
             return false;
         if (size.width != old.width || size.height != old.height)
             ++resizes_;
-        return MakeInstance(false, error);
+        return MakeInstance(defaults, error);
     }
 
     // Every pixel must be premultiplied colour: r, g, b <= a.
@@ -604,8 +624,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const qgbench::Clock::time_point start = qgbench::Clock::now();
-    Reading baseline;
-    Reading end;
+    Session::Readings baseline;
+    Session::Readings end;
     // The spread of the checkpoint readings from the baseline on: how far
     // two readings of the same state drift apart with no one holding more.
     long long lowest = 0, highest = 0;
@@ -631,8 +651,8 @@ int main(int argc, char** argv)
         }
         if (drawn == o.baselineAt || last || drawn % o.timelineEvery == 0) {
             PrintReading("played", session.Read(drawn));
-            const Reading reading = session.Checkpoint(drawn, !last, &error);
-            if (reading.frame == 0) {
+            const Session::Readings reading = session.Checkpoint(drawn, !last, &error);
+            if (reading.fresh.frame == 0) {
                 std::fprintf(stderr, "qg-bench-soak: checkpoint after frame %lld: %s\n", drawn, error.c_str());
                 return 1;
             }
@@ -641,13 +661,15 @@ int main(int argc, char** argv)
             if (last)
                 end = reading;
             if (drawn >= o.baselineAt) {
-                lowest = checkpoints == 0 ? reading.trimmedAnonymous : std::min(lowest, reading.trimmedAnonymous);
-                highest = checkpoints == 0 ? reading.trimmedAnonymous : std::max(highest, reading.trimmedAnonymous);
-                objectsVaried = objectsVaried || !ffglhost::LiveGlObjects::Change(baseline.objects,
-                                                                                   reading.objects).empty();
+                const long long memory = reading.fresh.trimmedAnonymous;
+                lowest = checkpoints == 0 ? memory : std::min(lowest, memory);
+                highest = checkpoints == 0 ? memory : std::max(highest, memory);
+                objectsVaried = objectsVaried ||
+                                !ffglhost::LiveGlObjects::Change(baseline.preset.objects, reading.preset.objects).empty();
                 ++checkpoints;
             }
-            PrintReading(last ? "end" : drawn == o.baselineAt ? "baseline" : "preset", reading);
+            PrintReading("preset", reading.preset);
+            PrintReading(last ? "end" : drawn == o.baselineAt ? "baseline" : "fresh", reading.fresh);
         }
     }
     const double seconds = qgbench::Milliseconds(start) / 1000.0;
@@ -657,9 +679,9 @@ int main(int argc, char** argv)
 
     // Judged on anonymous memory after the trim: pages the allocator keeps
     // free for later and library code paged in are not held by anyone.
-    const long long residentGrowth = end.trimmedAnonymous - baseline.trimmedAnonymous;
-    const int objectGrowth = TotalObjects(end.objects) - TotalObjects(baseline.objects);
-    const std::string objectChange = ffglhost::LiveGlObjects::Change(baseline.objects, end.objects);
+    const long long residentGrowth = end.fresh.trimmedAnonymous - baseline.fresh.trimmedAnonymous;
+    const int objectGrowth = TotalObjects(end.preset.objects) - TotalObjects(baseline.preset.objects);
+    const std::string objectChange = ffglhost::LiveGlObjects::Change(baseline.preset.objects, end.preset.objects);
     const bool memoryKept = std::llabs(residentGrowth) <= kMemoryToleranceBytes;
     const bool objectsKept = objectChange.empty();
 
@@ -669,19 +691,23 @@ int main(int argc, char** argv)
                 o.frames, seconds, seconds * 1000.0 / static_cast<double>(o.frames), session.FramesDrawn(),
                 session.Contexts(), session.Instances(), session.Resizes());
     std::printf("frame time        %s\n", times.Describe().c_str());
-    std::printf("resident memory   anonymous, trimmed: %.2f MiB after frame %lld, %.2f MiB at the end: %+.3f MiB %s\n"
+    std::printf("resident memory   in a fresh context, anonymous, trimmed: %.2f MiB after frame %lld, %.2f MiB at the "
+                "end: %+.3f MiB %s\n"
                 "                  VmRSS as read %.2f and %.2f MiB: %+.3f MiB; trimmed %+.3f MiB; main heap in use "
-                "%+.3f MiB\n",
-                Mib(baseline.trimmedAnonymous), baseline.frame, Mib(end.trimmedAnonymous), Mib(residentGrowth),
-                memoryKept ? "ok" : "GREW (limit 1 MiB)", Mib(baseline.resident), Mib(end.resident),
-                Mib(end.resident - baseline.resident), Mib(end.trimmedResident - baseline.trimmedResident),
-                Mib(end.heap - baseline.heap));
-    std::printf("checkpoints       %d from the baseline on: anonymous %.2f to %.2f MiB (spread %.2f MiB); GL objects "
+                "%+.3f MiB\n"
+                "                  in the session's context (with its driver caches): %.2f and %.2f MiB: %+.3f MiB\n",
+                Mib(baseline.fresh.trimmedAnonymous), baseline.fresh.frame, Mib(end.fresh.trimmedAnonymous),
+                Mib(residentGrowth), memoryKept ? "ok" : "GREW (limit 1 MiB)", Mib(baseline.fresh.resident),
+                Mib(end.fresh.resident), Mib(end.fresh.resident - baseline.fresh.resident),
+                Mib(end.fresh.trimmedResident - baseline.fresh.trimmedResident),
+                Mib(end.fresh.heap - baseline.fresh.heap), Mib(baseline.preset.trimmedAnonymous),
+                Mib(end.preset.trimmedAnonymous), Mib(end.preset.trimmedAnonymous - baseline.preset.trimmedAnonymous));
+    std::printf("checkpoints       %d from the baseline on: fresh anonymous %.2f to %.2f MiB (spread %.2f MiB); GL objects "
                 "%s\n",
                 checkpoints, Mib(lowest), Mib(highest), Mib(highest - lowest),
                 objectsVaried ? "varied" : "the same at every one");
-    std::printf("live GL objects   %d after frame %lld, %d at the end: %+d%s%s %s\n", TotalObjects(baseline.objects),
-                baseline.frame, TotalObjects(end.objects), objectGrowth, objectChange.empty() ? "" : " - ",
+    std::printf("live GL objects   %d after frame %lld, %d at the end: %+d%s%s %s\n",
+                TotalObjects(baseline.preset.objects), baseline.preset.frame, TotalObjects(end.preset.objects), objectGrowth, objectChange.empty() ? "" : " - ",
                 objectChange.c_str(), objectsKept ? "ok" : "CHANGED");
     std::printf("calls             %lld watched\n", audit.Calls());
     std::printf("GL errors         %lld after plugin calls, %lld left by the host\n", audit.GlErrors(),
