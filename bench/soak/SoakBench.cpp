@@ -13,8 +13,8 @@
 // GL objects are read after frame 1,000, every 5,000 frames and at the end,
 // three times: as played ("played"); after the host loads its preset into a
 // fresh instance (every parameter at its default, the first size, 30 frames
-// drawn; "preset"); and the same once more in a GL context made anew
-// ("fresh"), in which the session then carries on. An instance keeps the
+// drawn; "preset"); and the same in GL contexts made anew, three in a row,
+// keeping the lowest ("fresh"); the session then carries on in the last. An instance keeps the
 // program variants and targets its own history asked for until it is
 // deleted, and the driver keeps caches for a context (compiled shader
 // variants, state objects) that grow with the context's age by several MiB
@@ -62,6 +62,10 @@ constexpr float kBpm = 120.0f;
 constexpr long long kMemoryToleranceBytes = 1024 * 1024;
 // Frames drawn at a checkpoint before its reading.
 constexpr int kSettleFrames = 30;
+// Fresh contexts a checkpoint reads memory in, keeping the lowest reading:
+// from one fresh context to the next the driver's anonymous memory moves by
+// about a MiB either way, while what anyone holds raises every reading.
+constexpr int kFreshReadings = 3;
 
 // The sizes the viewport cycles through; the first is the session's start.
 const qgbench::Size kSizes[] = {{96, 54}, {64, 36}, {80, 45}};
@@ -349,9 +353,13 @@ public:
         if (!RemakeSurfaces(kSizes[0], error) || !MakeInstance(/*defaults=*/true, error))
             return {};
         r.preset = SettleAndRead(framesPlayed);
-        if (!LoseContext(kSizes[0], /*defaults=*/true, error))
-            return {};
-        r.fresh = SettleAndRead(framesPlayed);
+        for (int k = 0; k < kFreshReadings; ++k) {
+            if (!LoseContext(kSizes[0], /*defaults=*/true, error))
+                return {};
+            const Reading fresh = SettleAndRead(framesPlayed);
+            if (k == 0 || fresh.trimmedAnonymous < r.fresh.trimmedAnonymous)
+                r.fresh = fresh;
+        }
         if (resume) {
             SendParameters(false);
             if (!Resize(scheduled, error))
