@@ -4,11 +4,7 @@
 
 namespace ffglhost {
 
-namespace {
-
-// The next names of every kind, released again at once: nothing alive can
-// have a higher one, whether or not the driver reuses freed names.
-unsigned NextNameCeiling()
+unsigned LiveGlObjects::NameCeiling()
 {
     GLuint names[5] = {};
     glGenTextures(1, &names[0]);
@@ -30,12 +26,10 @@ unsigned NextNameCeiling()
     return ceiling;
 }
 
-} // namespace
-
 LiveGlObjects LiveGlObjects::Count(unsigned maxName)
 {
     if (maxName == 0)
-        maxName = NextNameCeiling() + 64;
+        maxName = NameCeiling() + 64;
     LiveGlObjects live;
     for (GLuint name = 1; name <= maxName; ++name) {
         live.programs += glIsProgram(name) ? 1 : 0;

@@ -21,6 +21,10 @@ struct LiveGlObjects {
     // still seen whole.
     static LiveGlObjects Count(unsigned maxName = 0);
 
+    // A name no object of any kind alive now can have, whether or not the
+    // driver reuses freed names: the next name of every kind, given back.
+    static unsigned NameCeiling();
+
     // "programs +1, buffers -2"; "" when equal.
     static std::string Change(const LiveGlObjects& before, const LiveGlObjects& after);
 };

@@ -1,6 +1,7 @@
 #include "host/TextureCensus.h"
 
 #include "host/HostGl.h"
+#include "host/LiveGlObjects.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,14 +9,6 @@
 namespace ffglhost {
 
 namespace {
-
-unsigned HighestTextureName()
-{
-    GLuint next = 0;
-    glGenTextures(1, &next);
-    glDeleteTextures(1, &next);
-    return next;
-}
 
 // Texel bits of a level as the driver stores them.
 long long LevelBits(GLuint name, GLint level)
@@ -68,7 +61,7 @@ bool ReadTexture(GLuint name, LiveTexture* t)
 TextureCensus TextureCensus::Take()
 {
     TextureCensus census;
-    const unsigned highest = HighestTextureName() + 64;
+    const unsigned highest = LiveGlObjects::NameCeiling() + 64;
     while (glGetError() != GL_NO_ERROR) {
     }
     for (GLuint name = 1; name <= highest; ++name) {
