@@ -7,11 +7,13 @@
 #include "shaders/DebrisAtlasPass.h"
 #include "shaders/DebrisCompositePass.h"
 #include "shaders/DebrisFloorShadowPass.h"
+#include "shaders/DebrisReachedTilesPass.h"
 #include "shaders/DebrisSimulationPass.h"
 #include "shaders/PassVertexShader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace debris {
@@ -63,13 +65,21 @@ void SetMaterialUniforms(ffglqs::ShaderProgram& p, const MaterialRow& row)
 } // namespace
 
 DebrisLayer::DebrisLayer()
-    : vertexTexts_{shaders::kPassVS, shaders::kPassVS, shaders::kDebrisPieceVS.text,
-                   shaders::kDebrisFloorShadowVS.text, shaders::kPassVS},
-      fragmentTexts_{shaders::kDebrisSimulationFS, shaders::kDebrisAtlasFS, shaders::kDebrisPieceFS.text,
-                     shaders::kDebrisFloorShadowFS.text, shaders::kDebrisCompositeFS}
+    : vertexTexts_{shaders::kPassVS,
+                   shaders::kPassVS,
+                   shaders::kDebrisPieceVS.text,
+                   shaders::kDebrisFloorShadowVS.text,
+                   shaders::kDebrisReachedTilesVS.text,
+                   shaders::kDebrisTileVS,
+                   shaders::kDebrisTileVS},
+      fragmentTexts_{shaders::kDebrisSimulationFS,      shaders::kDebrisAtlasFS,
+                     shaders::kDebrisPieceFS.text,      shaders::kDebrisFloorShadowFS.text,
+                     shaders::kDebrisReachedTilesFS,    shaders::kDebrisCompositeFS,
+                     shaders::kDebrisPictureTileFS.text}
 {
-    static const char* const kLabels[] = {"debris simulation", "debris atlas", "debris pieces",
-                                          "debris floor shadow", "debris composite"};
+    static const char* const kLabels[] = {"debris simulation",   "debris atlas",     "debris pieces",
+                                          "debris floor shadow", "debris reach",     "debris composite",
+                                          "debris picture tiles"};
     static_assert(sizeof kLabels / sizeof kLabels[0] == static_cast<std::size_t>(DebrisProgram::Count));
     for (std::size_t i = 0; i < static_cast<std::size_t>(DebrisProgram::Count); ++i)
         programs_[i].SetLabel(kLabels[i]);
@@ -213,6 +223,7 @@ void DebrisLayer::Run(const fx::DebrisFrame& frame, const ffglqs::ScreenQuad& qu
     current_ ^= 1;
 
     DrawFloorShadow(frame, row, aspect, quad);
+    MarkReachedTiles(frame, row, aspect, quad);
     // Each band of output rows: its pieces into the layers, then its rows of
     // the output composited from them.
     for (std::int32_t band = 0; band < layers_.BandCount(); ++band) {
@@ -275,6 +286,10 @@ void DebrisLayer::BindPieceState(ffglqs::ShaderProgram& p, const fx::DebrisFrame
     p.SetFloat("mStretch", row.mStretch);
     p.SetFloat("mExpand", row.mExpand);
     p.SetFloat("mFlutA", row.mFlutA);
+    p.SetFloat("mFlutW", row.mFlutW);
+    p.SetFloat("mQuant", row.mQuant);
+    // A reach beyond any piece's makes its quad the square of its reach.
+    p.SetFloat("shapeReach", wholeReach_ ? 1e30f : ShapeReach(row.mShape));
     p.SetVec2("outputSize", static_cast<float>(layers_.Width()), static_cast<float>(layers_.OutputHeight()));
 }
 
@@ -304,6 +319,23 @@ void DebrisLayer::DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRo
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
 }
 
+void DebrisLayer::MarkReachedTiles(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
+                                   const ffglqs::ScreenQuad& quad)
+{
+    layers_.ClearReachedTiles(frame.host);
+    PieceTextures bound(*this);
+    gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
+    const gl::RenderTarget& tiles = layers_.ReachedTiles();
+    gl::FramebufferBindingScope boundTiles(tiles.framebuffer, frame.host);
+    glViewport(0, 0, tiles.width, tiles.height);
+    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::ReachedTiles)];
+    gl::ScopedProgramBinding boundProgram(p.Name());
+    BindPieceState(p, frame, row, aspect);
+    p.SetFloat("tileSize", static_cast<float>(PieceLayers::kTileSize));
+    p.SetVec2("tileCount", static_cast<float>(tiles.width), static_cast<float>(tiles.height));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
+}
+
 void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t band,
                              const ffglqs::ScreenQuad& quad)
 {
@@ -329,8 +361,6 @@ void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& ro
     p.SetFloat("mLife", row.mLife);
     p.SetFloat("mTwinkle", row.mTwinkle);
     p.SetFloat("mAdditive", row.mAdditive);
-    p.SetFloat("mQuant", row.mQuant);
-    p.SetFloat("mFlutW", row.mFlutW);
     const ShapeLayers drawn = LayersOfShape(row.mShape);
     bool written[kPieceLayerCount];
     written[kBackLayer] = written[kFrontLayer] = drawn.colour;
@@ -342,31 +372,49 @@ void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& ro
 
 void DebrisLayer::Composite(const fx::DebrisFrame& frame, std::int32_t band, const ffglqs::ScreenQuad& quad)
 {
-    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Render)];
-    gl::ScopedProgramBinding boundProgram(p.Name());
+    gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
     gl::ScopedTextureBinding boundCapture(0, capture_->target.colourTexture);
     gl::ScopedTextureBinding boundBack(1, layers_.Layer(kBackLayer).colourTexture);
     gl::ScopedTextureBinding boundBackGlow(2, layers_.Layer(kBackGlowLayer).colourTexture);
     gl::ScopedTextureBinding boundFront(3, layers_.Layer(kFrontLayer).colourTexture);
     gl::ScopedTextureBinding boundFrontGlow(4, layers_.Layer(kFrontGlowLayer).colourTexture);
     gl::ScopedTextureBinding boundShadow(5, layers_.ShadowStrip().colourTexture);
+    gl::ScopedTextureBinding boundReached(6, layers_.ReachedTiles().colourTexture);
+    // Only the band's rows of the output, in window coordinates.
+    std::optional<gl::ScopedScissor> scissor;
+    const std::int32_t origin = band * layers_.BandRows();
+    if (layers_.BandCount() > 1) {
+        scissor.emplace();
+        scissor->Box(frame.viewport[0], frame.viewport[1] + origin, frame.viewport[2], layers_.BandRows());
+    }
+
+    ffglqs::ShaderProgram& picture = programs_[Index(DebrisProgram::PictureTiles)];
+    {
+        gl::ScopedProgramBinding boundProgram(picture.Name());
+        picture.SetInt("fxTex", 0);
+        DrawTiles(picture, false);
+    }
+    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Render)];
+    gl::ScopedProgramBinding boundProgram(p.Name());
     p.SetInt("fxTex", 0);
     p.SetInt("backTex", 1);
     p.SetInt("backGlowTex", 2);
     p.SetInt("frontTex", 3);
     p.SetInt("frontGlowTex", 4);
     p.SetInt("shadowTex", 5);
-    const std::int32_t origin = band * layers_.BandRows();
-    p.SetVec2("outputSize", static_cast<float>(layers_.Width()), static_cast<float>(layers_.OutputHeight()));
     p.SetInt("bandOrigin", origin);
-    if (layers_.BandCount() == 1) {
-        quad.Draw();
-        return;
-    }
-    // Only the band's rows of the output, in window coordinates.
-    gl::ScopedScissor scissor;
-    scissor.Box(frame.viewport[0], frame.viewport[1] + origin, frame.viewport[2], layers_.BandRows());
-    quad.Draw();
+    DrawTiles(p, true);
+}
+
+void DebrisLayer::DrawTiles(ffglqs::ShaderProgram& p, bool reached) const
+{
+    const gl::RenderTarget& tiles = layers_.ReachedTiles();
+    p.SetInt("reachedTex", 6);
+    p.SetVec2("outputSize", static_cast<float>(layers_.Width()), static_cast<float>(layers_.OutputHeight()));
+    p.SetFloat("tileSize", static_cast<float>(PieceLayers::kTileSize));
+    p.SetFloat("shadowRows", static_cast<float>(layers_.ShadowStrip().height));
+    p.SetInt("reachedWanted", reached ? 1 : 0);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, tiles.width * tiles.height);
 }
 
 void DebrisLayer::Release()

@@ -40,9 +40,22 @@ constexpr ShapeLayers LayersOfShape(std::int32_t shape)
     return {shape != 5 && shape != 6, shape >= 4 && shape <= 6};
 }
 
+// How far from a piece's path, in sizes, its shape can cover more than a
+// thousandth of a pixel, rounded up: the ring and the shard (0, 1) within
+// their largest radius, the leaf (2) within its length and half-width, the
+// drop (3) and spark (6) within their width across the path, the gas puff's
+// three blobs (4) within 1.93, the light's halo (5) within 4.23, the round
+// (7) and square (8) chips within their corners.
+inline constexpr float kShapeReach[kPieceShapes] = {0.95f, 0.83f, 1.1f, 1.01f, 2.0f, 4.3f, 1.08f, 1.01f, 1.0f};
+constexpr float ShapeReach(std::int32_t shape)
+{
+    return kShapeReach[shape < 0 ? 0 : (shape >= kPieceShapes ? kPieceShapes - 1 : shape)];
+}
+
 // Render is the last draw, the composite of the picture with the layers the
-// Pieces and FloorShadow programs drew.
-enum class DebrisProgram { Simulation, Atlas, Pieces, FloorShadow, Render, Count };
+// Pieces and FloorShadow programs drew, on the tiles ReachedTiles marked;
+// PictureTiles draws the picture alone on the other tiles.
+enum class DebrisProgram { Simulation, Atlas, Pieces, FloorShadow, ReachedTiles, Render, PictureTiles, Count };
 
 class DebrisLayer final : public fx::DebrisStage {
 public:
@@ -69,6 +82,10 @@ public:
 
     // Another fragment text for one program, for tests of the failure path.
     void ReplaceText(DebrisProgram which, const char* fragmentText);
+
+    // Every piece drawn on the whole square of its reach instead of its
+    // narrower quad, as the reference for tests of the quads.
+    void DrawOnWholeReach(bool on) { wholeReach_ = on; }
 
     // Another pixel budget for the piece layers, for tests of the banding.
     void SetLayerPixelBudget(std::int64_t pixels) { layers_.SetPixelBudget(pixels); }
@@ -108,9 +125,13 @@ private:
                         float aspect) const;
     void DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
                          const ffglqs::ScreenQuad& quad);
+    void MarkReachedTiles(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
+                          const ffglqs::ScreenQuad& quad);
     void DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t band,
                     const ffglqs::ScreenQuad& quad);
     void Composite(const fx::DebrisFrame& frame, std::int32_t band, const ffglqs::ScreenQuad& quad);
+    // Every tile whose reached mark is `reached`, drawn by p.
+    void DrawTiles(ffglqs::ShaderProgram& p, bool reached) const;
 
     // Every program but Pieces, which pieceShapes_ holds one of per shape.
     ffglqs::ShaderProgram programs_[static_cast<int>(DebrisProgram::Count)];
@@ -127,6 +148,7 @@ private:
     float ptime_ = 0.0f;
     std::int64_t frames_ = 0;
     bool buildFailed_ = false;
+    bool wholeReach_ = false;
 };
 
 } // namespace debris

@@ -5,6 +5,16 @@
 #include <algorithm>
 
 namespace debris {
+namespace {
+
+void ClearToTransparent(const gl::RenderTarget& target, const gl::FramebufferBindings& restore)
+{
+    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    gl::FramebufferBindingScope bound(target.framebuffer, restore);
+    glClearBufferfv(GL_COLOR, 0, zero);
+}
+
+} // namespace
 
 std::int32_t PieceLayers::ShadowRows(std::int32_t outputHeight)
 {
@@ -39,7 +49,8 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
         return true;
     }
     Release();
-    bool ok = shadow_.Create(w, ShadowRows(h), GL_RGBA16F);
+    bool ok = shadow_.Create(w, ShadowRows(h), GL_RGBA16F) &&
+              reached_.Create((w + kTileSize - 1) / kTileSize, (h + kTileSize - 1) / kTileSize, GL_RGBA8);
     const std::int32_t rows = BandRowsFor(w, h, pixelBudget_);
     for (gl::RenderTarget& layer : layers_) {
         ok = ok && layer.Create(w, rows, GL_RGBA16F);
@@ -78,9 +89,12 @@ void PieceLayers::ClearPieceLayers(const gl::FramebufferBindings& restore) const
 
 void PieceLayers::ClearShadowStrip(const gl::FramebufferBindings& restore) const
 {
-    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    gl::FramebufferBindingScope bound(shadow_.framebuffer, restore);
-    glClearBufferfv(GL_COLOR, 0, zero);
+    ClearToTransparent(shadow_, restore);
+}
+
+void PieceLayers::ClearReachedTiles(const gl::FramebufferBindings& restore) const
+{
+    ClearToTransparent(reached_, restore);
 }
 
 void PieceLayers::Release()
@@ -93,6 +107,7 @@ void PieceLayers::Release()
         layer.Release();
     }
     shadow_.Release();
+    reached_.Release();
     outputWidth_ = 0;
     outputHeight_ = 0;
 }

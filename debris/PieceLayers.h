@@ -7,6 +7,10 @@
 // than a 1080p frame: a larger output is drawn band by band through the same
 // layers, which keeps them at a quarter of a 4K frame's 253 MiB. Outputs up
 // to 1080p are one band.
+//
+// Beside them, one texel for each 32 x 32 pixel tile of the output marks the
+// tiles a piece can reach this frame: only those are composited with the
+// layers, the rest of the output is the picture alone.
 #pragma once
 
 #include "gl/FramebufferBindingScope.h"
@@ -22,6 +26,8 @@ class PieceLayers {
 public:
     // The layers hold at most this many pixels unless one output row is wider.
     static constexpr std::int64_t kPixelBudget = 1920 * 1080;
+    // Output pixels along each side of a tile of the reach map.
+    static constexpr std::int32_t kTileSize = 32;
 
     // Makes the layers for an output of w x h, or keeps them when they have
     // that size. False leaves nothing behind.
@@ -37,10 +43,13 @@ public:
     // afterwards.
     void ClearPieceLayers(const gl::FramebufferBindings& restore) const;
     void ClearShadowStrip(const gl::FramebufferBindings& restore) const;
+    void ClearReachedTiles(const gl::FramebufferBindings& restore) const;
 
     GLuint PiecesFramebuffer() const { return framebuffer_; }
     const gl::RenderTarget& Layer(PieceLayer which) const { return layers_[which]; }
     const gl::RenderTarget& ShadowStrip() const { return shadow_; }
+    // One texel per tile of the output, 1 where a piece may have drawn.
+    const gl::RenderTarget& ReachedTiles() const { return reached_; }
     std::int32_t Width() const { return outputWidth_; }
     std::int32_t OutputHeight() const { return outputHeight_; }
     // Output rows per band (the layers' height) and the bands that cover the
@@ -58,6 +67,7 @@ public:
 private:
     gl::RenderTarget layers_[kPieceLayerCount];
     gl::RenderTarget shadow_;
+    gl::RenderTarget reached_;
     GLuint framebuffer_ = 0;
     std::int32_t outputWidth_ = 0;
     std::int32_t outputHeight_ = 0;

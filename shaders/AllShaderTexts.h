@@ -6,6 +6,7 @@
 #include "shaders/DebrisCompositePass.h"
 #include "shaders/DebrisFloorShadowPass.h"
 #include "shaders/DebrisPiecePass.h"
+#include "shaders/DebrisReachedTilesPass.h"
 #include "shaders/DebrisSimulationPass.h"
 #include "shaders/FieldBlurPass.h"
 #include "shaders/InertiaLowPass.h"
@@ -52,7 +53,11 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"DebrisPiecePass", ShaderStage::Fragment, kDebrisPieceFS.text},
     {"DebrisFloorShadowPassVertex", ShaderStage::Vertex, kDebrisFloorShadowVS.text},
     {"DebrisFloorShadowPass", ShaderStage::Fragment, kDebrisFloorShadowFS.text},
+    {"DebrisReachedTilesPassVertex", ShaderStage::Vertex, kDebrisReachedTilesVS.text},
+    {"DebrisReachedTilesPass", ShaderStage::Fragment, kDebrisReachedTilesFS},
+    {"DebrisTileVertex", ShaderStage::Vertex, kDebrisTileVS},
     {"DebrisCompositePass", ShaderStage::Fragment, kDebrisCompositeFS},
+    {"DebrisPictureTilePass", ShaderStage::Fragment, kDebrisPictureTileFS.text},
     {"MathGuardLibrary", ShaderStage::Fragment, validation::kGuardLibraryProgram.text},
     {"KaloGlimmetWithPrelude", ShaderStage::Fragment, validation::kKaloGlimmetProgram.text},
     {"MainWrapperWithPrelude", ShaderStage::Fragment, validation::kWrappedEffectProgram.text},

@@ -2,11 +2,40 @@
 
 #include "shaders/JoinedText.h"
 
-// The frame's last draw on a debris frame: the captured picture (scaled by
-// its own filtering) with the piece layers around it, bottom to top: floor
-// shadow, light behind, pieces behind, the picture, light in front, pieces
-// in front. Always a valid premultiplied colour.
+// The frame's last draws on a debris frame, tile by tile over the output: on
+// the tiles a piece reached, the captured picture (scaled by its own
+// filtering) with the piece layers around it, bottom to top: floor shadow,
+// light behind, pieces behind, the picture, light in front, pieces in front;
+// on the others, where every layer is clear, the picture alone, which is what
+// the stack gives there for a third of the texture reads. Always a valid
+// premultiplied colour.
 namespace shaders {
+
+// One instance per tile: the tiles whose reached texel matches
+// `reachedWanted`, with the floor shadow's rows counted as reached; the
+// others collapse to nothing.
+inline constexpr const char* kDebrisTileVS = R"GLSL(#version 410 core
+uniform sampler2D reachedTex;
+uniform vec2 outputSize;
+uniform float tileSize;
+// Output rows from the bottom up that the floor shadow strip covers.
+uniform float shadowRows;
+uniform int reachedWanted;
+out vec2 uv;
+
+const vec2 kTileCorners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
+                                     vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+
+void main()
+{
+    int across = textureSize(reachedTex, 0).x;
+    ivec2 tile = ivec2(gl_InstanceID % across, gl_InstanceID / across);
+    bool reached = texelFetch(reachedTex, tile, 0).r > 0.5 || float(tile.y) * tileSize < shadowRows;
+    vec2 pixel = min((vec2(tile) + kTileCorners[gl_VertexID % 6]) * tileSize, outputSize);
+    uv = pixel / outputSize;
+    gl_Position = reached == (reachedWanted != 0) ? vec4(uv * 2.0 - 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
+}
+)GLSL";
 
 inline constexpr const char* kDebrisCompositeFSHead = R"GLSL(#version 410 core
 in vec2 uv;
@@ -37,8 +66,8 @@ void main()
 )GLSL";
 
 // The layers stacked around the picture `f`, from `back`, `glowB`,
-// `floorShadow`, `front` and `glowF`, to the end of main. Shared with the
-// tests' per-pixel reference render.
+// `floorShadow`, `front` and `glowF`, into `o`. Shared with the tests'
+// per-pixel reference render.
 inline constexpr const char* kDebrisLayerStack = R"GLSL(
     vec4 gB = vec4(glowB, clamp(max(max(glowB.r, glowB.g), glowB.b), 0.0, 1.0));
     vec4 behind = back + gB * (1.0 - back.a);
@@ -47,16 +76,35 @@ inline constexpr const char* kDebrisLayerStack = R"GLSL(
     vec4 gF = vec4(glowF, clamp(max(max(glowF.r, glowF.g), glowF.b), 0.0, 1.0));
     vec4 infront = front + gF * (1.0 - front.a);
     vec4 o = infront + res * (1.0 - infront.a);
+)GLSL";
 
-    // Always a valid premultiplied colour, whatever a piece produced.
+// The colour `o` written as a valid premultiplied colour, whatever a piece
+// produced, to the end of main.
+inline constexpr const char* kDebrisValidColourOut = R"GLSL(
     o = mix(o, vec4(0.0), isnan(o));
     float a = clamp(o.a, 0.0, 1.0);
     fragColor = vec4(clamp(o.rgb, vec3(0.0), vec3(a)), a);
 }
 )GLSL";
 
-inline constexpr const char* kDebrisCompositeFSParts[] = {kDebrisCompositeFSHead, kDebrisLayerStack};
+inline constexpr const char* kDebrisPictureTileFSHead = R"GLSL(#version 410 core
+in vec2 uv;
+out vec4 fragColor;
+
+uniform sampler2D fxTex;
+
+void main()
+{
+    vec4 o = texture(fxTex, uv);
+)GLSL";
+
+inline constexpr const char* kDebrisCompositeFSParts[] = {kDebrisCompositeFSHead, kDebrisLayerStack,
+                                                          kDebrisValidColourOut};
 inline constexpr auto kDebrisCompositeFSJoined = JoinTexts<JoinedSize(kDebrisCompositeFSParts)>(kDebrisCompositeFSParts);
 inline constexpr const char* kDebrisCompositeFS = kDebrisCompositeFSJoined.text;
+
+inline constexpr const char* kDebrisPictureTileFSParts[] = {kDebrisPictureTileFSHead, kDebrisValidColourOut};
+inline constexpr auto kDebrisPictureTileFS =
+    JoinTexts<JoinedSize(kDebrisPictureTileFSParts)>(kDebrisPictureTileFSParts);
 
 } // namespace shaders

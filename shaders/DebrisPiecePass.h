@@ -4,8 +4,8 @@
 
 // Debris pieces, one instanced draw of all 96 for each band of output rows
 // the layers hold: the vertex stage reads a piece's state, drops a dead one
-// (a degenerate quad) and spans the square of its reach on screen; the fragment stage shades that one piece into the
-// layers behind and in front of the picture, each with its emitted light.
+// (a degenerate quad) and spans its quad on screen; the fragment stage shades
+// that one piece into the layers behind and in front of the picture, each with its emitted light.
 // Drawn in index order with premultiplied "over" blending, so a later piece
 // covers the earlier ones; light carries alpha 0 and so adds up.
 namespace shaders {
@@ -21,6 +21,8 @@ uniform float lastDt;
 uniform float mStretch;
 uniform float mExpand;
 uniform float mFlutA;
+uniform float mFlutW;
+uniform float mQuant;
 // The output's pixels, which the layers cover a band of rows at a time.
 uniform vec2 outputSize;
 
@@ -50,6 +52,38 @@ PieceView viewOf(vec4 S0, vec4 S2, vec4 S3)
 }
 )GLSL";
 
+// The quad a piece is drawn on, shared by the pieces and the reached tiles:
+// a rectangle about its centre that holds every pixel where it can cover
+// more than a thousandth, which is all its fragment stage keeps. Along its
+// path that is its reach; across it, its shape's reach in sizes (or the
+// end-of-life blur's 1.67), what flutter shifts it by and what snapping to
+// the quantising grid moves it by, with 1 % to spare. A resting piece gets a
+// square of that size.
+inline constexpr const char* kDebrisPieceQuad = R"GLSL(
+// Sizes from its path beyond which the material's shape covers a thousandth
+// of a pixel at most.
+uniform float shapeReach;
+
+const vec2 kQuadCorners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0),
+                                     vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));
+
+// A corner of the piece's quad in P space, margin farther out on every side.
+vec2 pieceQuadCorner(PieceView v, float life, int vertex, float margin)
+{
+    float endB = 1.0 - smoothstep(0.0, 0.5, life);
+    float sz = max(v.sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB), 1e-5);
+    float reach = max(shapeReach, endB > 0.0 ? 1.67 : 0.0);
+    float flutter = abs(mFlutA / max(mFlutW, 1e-3)) * v.persp;
+    float snap = mQuant > 0.5 ? 0.7072 * max(sz, 0.004) : 0.0;
+    float across = min((reach * sz + flutter + snap) * 1.01, v.ext);
+    bool moving = v.spd > 1e-4;
+    vec2 e = moving ? v.vP / v.spd : vec2(1.0, 0.0);
+    float along = moving ? v.ext : across;
+    vec2 c = kQuadCorners[vertex % 6];
+    return v.cp + e * (c.x * (along + margin)) + vec2(-e.y, e.x) * (c.y * (across + margin));
+}
+)GLSL";
+
 inline constexpr const char* kDebrisPieceVSMain = R"GLSL(
 // The output row the layers' first row stands for, and the layers' rows.
 uniform float bandOrigin;
@@ -61,9 +95,6 @@ flat out vec4 st1;
 flat out vec4 st2;
 flat out vec4 st3;
 
-const vec2 kCorners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0),
-                                 vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));
-
 void main()
 {
     int i = gl_InstanceID;
@@ -73,8 +104,8 @@ void main()
     st2 = texelFetch(s2Tex, ivec2(i, 0), 0);
     st3 = texelFetch(s3Tex, ivec2(i, 0), 0);
     PieceView v = viewOf(st0, st2, st3);
-    // Two pixels of margin, so no pixel centre within the reach is missed.
-    vec2 P = v.cp + kCorners[gl_VertexID % 6] * (v.ext + 2.0 / outputSize.y);
+    // Two pixels of margin, so no pixel centre within the quad is missed.
+    vec2 P = pieceQuadCorner(v, st1.x, gl_VertexID, 2.0 / outputSize.y);
     // The band's rows of the output span the layers.
     float rowInBand = P.y * outputSize.y - bandOrigin;
     vec2 ndc = vec2(P.x / aspect, rowInBand / bandRows) * 2.0 - 1.0;
@@ -102,8 +133,6 @@ uniform float ptime;
 uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
-uniform float mQuant;
-uniform float mFlutW;
 // Fixed per program, so no shape runs the code of the others: the layer
 // defines PIECE_SHAPE after the version line of each program it makes.
 #ifndef PIECE_SHAPE
@@ -161,11 +190,13 @@ void main()
     }
 )GLSL";
 
-// How one piece looks at this pixel: its shape, tile, light and fade, up to
-// the coverage `m` and colour `c`. Shared with the tests' per-pixel
-// reference render, which runs it in a loop over the pieces; a pixel the
-// piece leaves is skipped by the line between the two halves.
-inline constexpr const char* kDebrisPieceLookA = R"GLSL(
+// How one piece looks at this pixel, in two steps. First its coverage `m`
+// from the shape alone, which is all a pixel the piece leaves pays for; then
+// its colour `c`, with the texture reads of its tile and the room's light.
+// Shared with the tests' per-pixel reference render, which runs it in a loop
+// over the pieces; a pixel the piece leaves is skipped by the line put
+// between the two halves of the coverage and by the one put after it.
+inline constexpr const char* kDebrisPieceCoverageA = R"GLSL(
     float age = (1.0 - life) * mLife;
     float ph = S2.y;
     // The last half of life melts into a blur.
@@ -199,6 +230,89 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
     vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
     vec2 lf = vec2(l.x / fore, l.y);
 
+    float m = 0.0;
+    float thick = 0.0;
+    // The drop's place along and across its path, which its colour reads too.
+    vec2 q = vec2(0.0);
+
+    if (mShape == 0) {
+        float th = satan(lf.y, lf.x);
+        float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
+        float r = length(lf);
+        m = 1.0 - smoothstep(rr - 0.06, rr, r);
+        thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
+    } else if (mShape == 1) {
+        float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
+        float th = satan(lf.y, lf.x) + ph;
+        float rp = cos(3.14159 / nn) / cos(mod(th, 6.28318 / nn) - 3.14159 / nn);
+        float r = length(lf);
+        m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
+        thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
+    } else if (mShape == 2) {
+        float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
+        m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
+        thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
+    } else if (mShape == 3) {
+        vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
+        q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+        q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
+        m = 1.0 - smoothstep(0.85, 1.0, length(q));
+    } else if (mShape == 4) {
+        float rot = age * (0.6 + 0.4 * fract(ph));
+        vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
+        vec2 o2 = vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)) * 0.4;
+        vec2 d1 = l - o1;
+        vec2 d2 = l - o2;
+        m = (exp(-dot(l, l) * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
+    } else if (mShape == 5) {
+        float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
+        m = (exp(-dot(l, l) * 14.0) +
+             (exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5)) * 0.5) *
+            mix(1.0, tw, mTwinkle);
+    } else if (mShape == 6) {
+        vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
+        q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+        float len = 1.0 + mStretch * spd * 14.0 + blurLen;
+        float along = clamp(q.x / len, -1.0, 0.3);
+        // A head with a tail behind it.
+        m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
+        m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
+    } else if (mShape == 7) {
+        m = 1.0 - smoothstep(0.7, 1.0, length(l));
+    } else {
+        // Blinks out in about 18 % of the fifteenths of a second.
+        if (h21(vec2(fi, floor(ptime * 15.0))) < 0.18) {
+)GLSL";
+
+inline constexpr const char* kDebrisPieceCoverageB = R"GLSL(
+        }
+        vec2 lq = dp / sz;
+        float box = max(abs(lq.x), abs(lq.y));
+        m = box <= 0.7 ? 1.0 : 0.0;
+        thick = box >= 0.55 ? 0.4 : 0.0;
+    }
+
+    if (mShape == 4) {
+        // The same mass over a bigger area.
+        float grow = 1.0 + mExpand * (1.0 - life);
+        m /= grow * grow;
+    } else if (mShape == 5) {
+        m += 0.18 / (1.0 + dot(l, l) * 10.0);
+    }
+
+    float blob = exp(-dot(lf, lf) * 1.6) * 0.85;
+    m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
+
+    float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
+    m *= 1.0 - dof * 0.35;
+    m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
+)GLSL";
+
+// A piece that leaves the pixel, or all but a thousandth of it.
+inline constexpr const char* kDebrisPieceLeavesPixel = "    if (m <= 0.001) {\n";
+
+inline constexpr const char* kDebrisPieceColour = R"GLSL(
+    }
     float st = sin(tilt);
     vec3 n = normalize(vec3(ca * st, sa * st, ct));
     float dif = abs(dot(n, Lk));
@@ -215,42 +329,18 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
                 : mShape >= 8 ? clamp(dp / sz * 0.5 + 0.5, 0.02, 0.98)
                 : vec2(0.5);
     vec4 tile = tileAt(i, tileUv);
-    float m = 0.0;
-    vec4 c = vec4(0.0);
+    vec4 c = tile;
     float emissive = 0.0;
-    float thick = 0.0;
     bool shiny = false;
 
-    if (mShape == 0) {
-        float th = satan(lf.y, lf.x);
-        float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
-        float r = length(lf);
-        m = 1.0 - smoothstep(rr - 0.06, rr, r);
-        thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
-        c = tile;
-    } else if (mShape == 1) {
-        float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
-        float th = satan(lf.y, lf.x) + ph;
-        float rp = cos(3.14159 / nn) / cos(mod(th, 6.28318 / nn) - 3.14159 / nn);
-        float r = length(lf);
-        m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
-        thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
-        c = tile;
+    if (mShape == 1) {
         // The cut edge catches light.
         c.rgb += 0.3 * thick * c.a;
         shiny = true;
     } else if (mShape == 2) {
-        float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
-        m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
-        thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
-        c = tile;
         c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
         c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;
     } else if (mShape == 3) {
-        vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
-        vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-        q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
-        m = 1.0 - smoothstep(0.85, 1.0, length(q));
         vec3 body = unpm(tile, vec3(0.6));
         vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
         float fr = pow(max(1.0 - nd.z, 0.0), 3.0);
@@ -262,48 +352,19 @@ inline constexpr const char* kDebrisPieceLookA = R"GLSL(
         dif = 1.0;
         backside = 1.0;
     } else if (mShape == 4) {
-        float rot = age * (0.6 + 0.4 * fract(ph));
-        vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
-        vec2 o2 = vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)) * 0.4;
-        vec2 d1 = l - o1;
-        vec2 d2 = l - o2;
-        m = (exp(-dot(l, l) * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
         c = vec4(unpm(tile, vec3(0.5)), 1.0);
         emissive = mAdditive;
     } else if (mShape == 5) {
-        float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
-        m = (exp(-dot(l, l) * 14.0) +
-             (exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5)) * 0.5) *
-            mix(1.0, tw, mTwinkle);
         c = vec4(mix(unpm(tile, vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
         emissive = 1.0;
     } else if (mShape == 6) {
-        vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
-        vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-        float len = 1.0 + mStretch * spd * 14.0 + blurLen;
-        float along = clamp(q.x / len, -1.0, 0.3);
-        // A head with a tail behind it.
-        m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
-        m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
         float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
         vec3 hot = mix(unpm(tile, vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
         c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
         emissive = 1.0;
     } else if (mShape == 7) {
-        m = 1.0 - smoothstep(0.7, 1.0, length(l));
         c = vec4(unpm(tile, vec3(0.7)) * (0.8 + 0.4 * h21(vec2(fi, 3.0))), 1.0);
-    } else {
-        // Blinks out in about 18 % of the fifteenths of a second.
-        if (h21(vec2(fi, floor(ptime * 15.0))) < 0.18) {
-)GLSL";
-
-inline constexpr const char* kDebrisPieceLookB = R"GLSL(
-        }
-        vec2 lq = dp / sz;
-        float box = max(abs(lq.x), abs(lq.y));
-        m = box <= 0.7 ? 1.0 : 0.0;
-        thick = box >= 0.55 ? 0.4 : 0.0;
-        c = tile;
+    } else if (mShape >= 8) {
         shiny = true;
     }
 
@@ -323,31 +384,12 @@ inline constexpr const char* kDebrisPieceLookB = R"GLSL(
 
     c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
 
-    if (mShape == 4) {
-        // The same mass over a bigger area.
-        float grow = 1.0 + mExpand * (1.0 - life);
-        m /= grow * grow;
-    } else if (mShape == 5) {
-        m += 0.18 / (1.0 + dot(l, l) * 10.0);
-    }
-
-    float blob = exp(-dot(lf, lf) * 1.6) * 0.85;
-    m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
-
-    float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
-    m *= 1.0 - dof * 0.35;
     if (z > 0.0) {
         c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);
     }
-
-    m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
 )GLSL";
 
 inline constexpr const char* kDebrisPieceFSTail = R"GLSL(
-    if (m <= 0.001) {
-        discard;
-    }
-
     vec4 glow = vec4(0.0);
     if (emissive > 0.0) {
         glow = vec4(c.rgb * m * emissive, 0.0);
@@ -363,11 +405,12 @@ inline constexpr const char* kDebrisPieceFSTail = R"GLSL(
 }
 )GLSL";
 
-inline constexpr const char* kDebrisPieceVSParts[] = {"#version 410 core\n", kDebrisPieceCommon, kDebrisPieceVSMain};
+inline constexpr const char* kDebrisPieceVSParts[] = {"#version 410 core\n", kDebrisPieceCommon, kDebrisPieceQuad,
+                                                      kDebrisPieceVSMain};
 inline constexpr auto kDebrisPieceVS = JoinTexts<JoinedSize(kDebrisPieceVSParts)>(kDebrisPieceVSParts);
-inline constexpr const char* kDebrisPieceFSParts[] = {"#version 410 core\n", kDebrisPieceCommon, kDebrisPieceFSHead,
-                                                      kDebrisPieceLookA,         "            discard;",
-                                                      kDebrisPieceLookB,         kDebrisPieceFSTail};
+inline constexpr const char* kDebrisPieceFSParts[] = {
+    "#version 410 core\n",     kDebrisPieceCommon,      kDebrisPieceFSHead, kDebrisPieceCoverageA, "            discard;",
+    kDebrisPieceCoverageB,     kDebrisPieceLeavesPixel, "        discard;", kDebrisPieceColour,    kDebrisPieceFSTail};
 inline constexpr auto kDebrisPieceFS = JoinTexts<JoinedSize(kDebrisPieceFSParts)>(kDebrisPieceFSParts);
 
 } // namespace shaders

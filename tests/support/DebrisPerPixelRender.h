@@ -108,9 +108,6 @@ inline constexpr const char* kDebrisPerPixelRenderFSTail = R"GLSL(
         // A piece covers a pixel at most wholly; the Light's core, cross and
         // halo add up past 1.
         m = min(m, 1.0);
-        if (m <= 0.001) {
-            continue;
-        }
 
         bool inFront = z < -0.05;
         if (emissive > 0.0) {
@@ -134,8 +131,10 @@ inline constexpr const char* kDebrisPerPixelRenderFSTail = R"GLSL(
 // The piece's look is the layer's own text, run here inside the loop, and the
 // layers are stacked as the composite pass stacks them.
 inline constexpr const char* kDebrisPerPixelRenderFSParts[] = {
-    kDebrisPerPixelRenderFSHead, shaders::kDebrisPieceLookA, "                continue;", shaders::kDebrisPieceLookB,
-    kDebrisPerPixelRenderFSTail, shaders::kDebrisLayerStack};
+    kDebrisPerPixelRenderFSHead,    shaders::kDebrisPieceCoverageA, "                continue;",
+    shaders::kDebrisPieceCoverageB, shaders::kDebrisPieceLeavesPixel, "            continue;",
+    shaders::kDebrisPieceColour,    kDebrisPerPixelRenderFSTail,      shaders::kDebrisLayerStack,
+    shaders::kDebrisValidColourOut};
 inline constexpr auto kDebrisPerPixelRenderFS =
     shaders::JoinTexts<shaders::JoinedSize(kDebrisPerPixelRenderFSParts)>(kDebrisPerPixelRenderFSParts);
 

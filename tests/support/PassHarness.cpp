@@ -125,7 +125,7 @@ void PassImageSet::Release()
     target = PassImage{};
 }
 
-std::vector<float> PassImage::Read() const
+std::vector<float> ReadFramebufferFloats(GLuint framebuffer, int width, int height)
 {
     std::vector<float> out(static_cast<size_t>(width) * height * 4, 0.0f);
     GLint previousRead = 0;
@@ -138,6 +138,11 @@ std::vector<float> PassImage::Read() const
     glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     return out;
+}
+
+std::vector<float> PassImage::Read() const
+{
+    return ReadFramebufferFloats(framebuffer, width, height);
 }
 
 bool PassProgram::Compile(const char* fragment)

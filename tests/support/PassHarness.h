@@ -31,6 +31,10 @@ struct PassImage {
     std::vector<float> Read() const;
 };
 
+// Every texel of a framebuffer's first colour attachment as RGBA floats, rows
+// bottom to top; the read binding comes back.
+std::vector<float> ReadFramebufferFloats(GLuint framebuffer, int width, int height);
+
 // A framebuffer drawing into two to four images of one size at once (colour
 // attachments 0, 1, ... in order) for a program with several outputs;
 // `target` is what Draw takes (its texture is 0). It owns only the

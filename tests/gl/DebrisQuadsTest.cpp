@@ -1,0 +1,157 @@
+// A piece drawn on its narrow quad (its reach along its path, its shape's
+// width across it) leaves every piece layer as the whole square of its reach
+// leaves it, bit for bit, for every material: no pixel where it covers more
+// than a thousandth falls outside. And every layer texel a piece drew lies in
+// a tile the reached map marks, so the output composited only on those tiles
+// is the output composited everywhere.
+#include "debris/PieceLayers.h"
+#include "support/DebrisHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DebrisQuadsTest : public qgtest::PassTest {
+protected:
+    void TearDown() override
+    {
+        for (auto& harness : harnesses_)
+            harness->Release();
+        qgtest::PassTest::TearDown();
+    }
+
+    qgtest::DebrisHarness& Make(bool wholeReach)
+    {
+        harnesses_.push_back(std::make_unique<qgtest::DebrisHarness>());
+        qgtest::DebrisHarness& h = *harnesses_.back();
+        h.Layer().DrawOnWholeReach(wholeReach);
+        EXPECT_TRUE(h.Create(192, 108, 48, 27, kWidth, kHeight));
+        h.SetSwarmFixture();
+        return h;
+    }
+
+    static std::vector<float> Read(const gl::RenderTarget& target)
+    {
+        return qgtest::ReadFramebufferFloats(target.framebuffer, target.width, target.height);
+    }
+
+    // Layer texels with anything drawn whose tile is not marked, and the
+    // share of tiles marked.
+    static int UnmarkedDrawnTexels(const debris::PieceLayers& layers, double* markedShare)
+    {
+        const gl::RenderTarget& tiles = layers.ReachedTiles();
+        const std::vector<float> marks = Read(tiles);
+        int marked = 0;
+        for (int t = 0; t < tiles.width * tiles.height; ++t)
+            marked += marks[static_cast<std::size_t>(t) * 4] > 0.5f ? 1 : 0;
+        *markedShare = static_cast<double>(marked) / (tiles.width * tiles.height);
+        int unmarked = 0;
+        for (int k = 0; k < debris::kPieceLayerCount; ++k) {
+            const gl::RenderTarget& layer = layers.Layer(static_cast<debris::PieceLayer>(k));
+            const std::vector<float> texels = Read(layer);
+            for (int y = 0; y < layer.height; ++y) {
+                for (int x = 0; x < layer.width; ++x) {
+                    const float* t = qgtest::TexelOf(texels, layer.width, x, y);
+                    const bool drawn = t[0] != 0.0f || t[1] != 0.0f || t[2] != 0.0f || t[3] != 0.0f;
+                    const int tile = y / debris::PieceLayers::kTileSize * tiles.width +
+                                     x / debris::PieceLayers::kTileSize;
+                    unmarked += drawn && marks[static_cast<std::size_t>(tile) * 4] <= 0.5f ? 1 : 0;
+                }
+            }
+        }
+        return unmarked;
+    }
+
+    // The two layers' pieces, layers and output after one more frame.
+    void ExpectSameAfterStep(qgtest::DebrisHarness& narrow, qgtest::DebrisHarness& whole,
+                             const qgtest::DebrisStep& step, int frame)
+    {
+        for (qgtest::DebrisHarness* h : {&narrow, &whole})
+            h->Step(step);
+        const debris::PieceLayers& layers = narrow.Layer().Layers();
+        for (int k = 0; k < debris::kPieceLayerCount; ++k) {
+            const auto layer = static_cast<debris::PieceLayer>(k);
+            EXPECT_EQ(Read(layers.Layer(layer)), Read(whole.Layer().Layers().Layer(layer)))
+                << "layer " << k << ", frame " << frame;
+        }
+        EXPECT_EQ(narrow.Output(), whole.Output()) << "frame " << frame;
+        double markedShare = 0.0;
+        EXPECT_EQ(UnmarkedDrawnTexels(layers, &markedShare), 0) << "frame " << frame;
+        someTilesUnmarked_ = someTilesUnmarked_ || markedShare < 1.0;
+    }
+
+    static constexpr int kWidth = 640, kHeight = 360;
+    std::vector<std::unique_ptr<qgtest::DebrisHarness>> harnesses_;
+    bool someTilesUnmarked_ = false;
+};
+
+TEST_F(DebrisQuadsTest, SwarmsOfEveryMaterialDrawTheSameOnNarrowQuads)
+{
+    qgtest::DebrisHarness& narrow = Make(false);
+    qgtest::DebrisHarness& whole = Make(true);
+    for (int material = 2; material <= 11; ++material) {
+        SCOPED_TRACE("material " + std::to_string(material));
+        qgtest::DebrisStep step;
+        step.material = static_cast<float>(material);
+        for (qgtest::DebrisHarness* h : {&narrow, &whole})
+            h->WritePieces(std::vector<qgtest::Piece>(debris::kPieceCount));
+        int alive = 0;
+        // Long enough for the shortest lives to reach their end-of-life blur.
+        for (int frame = 1; frame <= 40; ++frame) {
+            if (frame % 8 != 0) {
+                for (qgtest::DebrisHarness* h : {&narrow, &whole})
+                    h->Step(step);
+                continue;
+            }
+            ExpectSameAfterStep(narrow, whole, step, frame);
+            alive = qgtest::AlivePieces(narrow.Layer());
+        }
+        EXPECT_GT(alive, 20);
+    }
+    // Else the composite never left a tile to the picture alone.
+    EXPECT_TRUE(someTilesUnmarked_);
+}
+
+// Pieces a few dozen pixels across, at rest and fast, face-on and edge-on,
+// in front and behind, from a fresh life to their last frames: a quad a
+// fraction of a size too narrow cuts into them, where the swarm's pieces of
+// a few pixels hide in the quads' two pixels of margin.
+TEST_F(DebrisQuadsTest, LargePiecesOfEveryMaterialDrawTheSameOnNarrowQuads)
+{
+    qgtest::DebrisHarness& narrow = Make(false);
+    qgtest::DebrisHarness& whole = Make(true);
+    std::vector<qgtest::Piece> pieces;
+    for (int i = 0; i < debris::kPieceCount; ++i) {
+        qgtest::Piece p = qgtest::RestingPiece(0.08f + 0.84f * static_cast<float>(i % 12) / 11.0f,
+                                               0.15f + 0.7f * static_cast<float>(i / 12) / 7.0f,
+                                               0.03f + 0.01f * static_cast<float>(i % 9));
+        const float speed = static_cast<float>(i % 4) * 0.5f;
+        p.vx() = speed * std::cos(static_cast<float>(i) * 0.9f);
+        p.vy() = speed * std::sin(static_cast<float>(i) * 0.9f);
+        p.life() = 0.04f + 0.96f * static_cast<float>((i * 37) % debris::kPieceCount) / debris::kPieceCount;
+        p.angle() = static_cast<float>(i) * 0.61f;
+        p.tilt() = static_cast<float>(i) * 0.37f;
+        p.phase() = static_cast<float>(i) * 0.13f;
+        p.z() = static_cast<float>(i % 5) * 0.4f - 0.8f;
+        pieces.push_back(p);
+    }
+    for (int material = 2; material <= 11; ++material) {
+        SCOPED_TRACE("material " + std::to_string(material));
+        qgtest::DebrisStep step;
+        step.material = static_cast<float>(material);
+        step.amount = 0.0f;
+        for (qgtest::DebrisHarness* h : {&narrow, &whole})
+            h->WritePieces(pieces);
+        for (int frame = 1; frame <= 2; ++frame)
+            ExpectSameAfterStep(narrow, whole, step, frame);
+        EXPECT_GT(qgtest::AlivePieces(narrow.Layer()), 80);
+    }
+}
+
+} // namespace
