@@ -150,6 +150,11 @@ bool DebrisLayer::CreateTextures()
                 return false;
             }
         }
+        const gl::RenderTarget* stages = stages_[set];
+        if (!stageOutputs_[set].Exists() &&
+            !stageOutputs_[set].Create({&stages[0], &stages[1], &stages[2], &stages[3]})) {
+            return false;
+        }
         if (!atlases_[set].Exists() && !atlases_[set].Create(kAtlasWidth, kAtlasHeight, GL_RGBA8)) {
             return false;
         }
@@ -167,6 +172,7 @@ bool DebrisLayer::CreateTextures()
 void DebrisLayer::ReleaseTextures()
 {
     for (int set = 0; set < 2; ++set) {
+        stageOutputs_[set].Release();
         for (gl::RenderTarget& stage : stages_[set]) {
             stage.Release();
         }
@@ -239,29 +245,26 @@ void DebrisLayer::Simulate(const fx::DebrisFrame& frame, const MaterialRow& row,
     ffglqs::ShaderProgram& program = programs_[Index(DebrisProgram::Simulation)];
     const gl::RenderTarget* now = stages_[current_];
     const float collide = frame.collide * row.collide;
-    for (int stage = 0; stage < kStageCount; ++stage) {
-        gl::DrawPass(stages_[current_ ^ 1][stage], frame.host, program, quad,
-                     {{0, capture_->target.colourTexture, "fxTex"},
-                      {1, now[0].colourTexture, "s0Tex"},
-                      {2, now[1].colourTexture, "s1Tex"},
-                      {3, now[2].colourTexture, "s2Tex"},
-                      {4, frame.physicsField, "physTex"},
-                      {5, frame.maskField, "fieldTex"},
-                      {6, frame.motionField, "motionTex"},
-                      {7, now[3].colourTexture, "s3Tex"}},
-                     [&](ffglqs::ShaderProgram& p) {
-                         p.SetFloat("useMotion", frame.useMotion ? 1.0f : 0.0f);
-                         p.SetFloat("dt", frame.dt);
-                         p.SetFloat("amount", frame.amount);
-                         p.SetFloat("inertia", frame.inertia);
-                         p.SetFloat("seed", seed);
-                         p.SetFloat("stage", static_cast<float>(stage));
-                         p.SetFloat("aspect", aspect);
-                         SetMaterialUniforms(p, row);
-                         p.SetFloat("mCollide", collide);
-                         p.SetFloat("mFloor", frame.ground);
-                     });
-    }
+    gl::DrawPass(stageOutputs_[current_ ^ 1], frame.host, program, quad,
+                 {{0, capture_->target.colourTexture, "fxTex"},
+                  {1, now[0].colourTexture, "s0Tex"},
+                  {2, now[1].colourTexture, "s1Tex"},
+                  {3, now[2].colourTexture, "s2Tex"},
+                  {4, frame.physicsField, "physTex"},
+                  {5, frame.maskField, "fieldTex"},
+                  {6, frame.motionField, "motionTex"},
+                  {7, now[3].colourTexture, "s3Tex"}},
+                 [&](ffglqs::ShaderProgram& p) {
+                     p.SetFloat("useMotion", frame.useMotion ? 1.0f : 0.0f);
+                     p.SetFloat("dt", frame.dt);
+                     p.SetFloat("amount", frame.amount);
+                     p.SetFloat("inertia", frame.inertia);
+                     p.SetFloat("seed", seed);
+                     p.SetFloat("aspect", aspect);
+                     SetMaterialUniforms(p, row);
+                     p.SetFloat("mCollide", collide);
+                     p.SetFloat("mFloor", frame.ground);
+                 });
 }
 
 void DebrisLayer::BuildAtlas(const fx::DebrisFrame& frame, float aspect, const ffglqs::ScreenQuad& quad)

@@ -10,6 +10,7 @@
 #include "fx/DebrisStage.h"
 #include "gl/FramebufferBindingScope.h"
 #include "gl/GlScopes.h"
+#include "gl/MultiTargetFramebuffer.h"
 #include "gl/RenderTarget.h"
 #include "gl/SharedTargets.h"
 #include "plugin/ScreenQuad.h"
@@ -140,6 +141,8 @@ private:
     const char* fragmentTexts_[static_cast<int>(DebrisProgram::Count)];
     PieceLayers layers_;
     gl::RenderTarget stages_[2][kStageCount];
+    // Each set's four stage textures, which one simulation pass writes.
+    gl::MultiTargetFramebuffer stageOutputs_[2];
     gl::RenderTarget atlases_[2];
     gl::SharedTarget* capture_ = nullptr;
     std::int32_t current_ = 0;

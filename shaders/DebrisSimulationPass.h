@@ -1,13 +1,16 @@
 #pragma once
 
-// Debris simulation: one fragment per piece over a 96 x 1 target. Every run
-// computes the whole update of the piece and writes the quarter of its state
-// that belongs in the stage texture named by `stage`.
+// Debris simulation: one fragment per piece over the four 96 x 1 stage
+// textures of the next set at once, each getting its quarter of the piece's
+// new state.
 namespace shaders {
 
 inline constexpr const char* kDebrisSimulationFS = R"GLSL(#version 410 core
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 state0;
+layout(location = 1) out vec4 state1;
+layout(location = 2) out vec4 state2;
+layout(location = 3) out vec4 state3;
 
 uniform sampler2D fxTex;
 uniform sampler2D s0Tex;
@@ -23,7 +26,6 @@ uniform float dt;
 uniform float amount;
 uniform float inertia;
 uniform float seed;
-uniform float stage;
 uniform float aspect;
 
 uniform float mG;
@@ -271,15 +273,10 @@ void main()
         life = grav = ang = spin = size = phase = spawned = lifeScale = z = zSpeed = tilt = tiltSpeed = 0.0;
     }
 
-    if (stage < 0.5) {
-        fragColor = vec4(pos, vel);
-    } else if (stage < 1.5) {
-        fragColor = vec4(max(life, 0.0), grav, ang, spin);
-    } else if (stage < 2.5) {
-        fragColor = vec4(size, phase, spawned, lifeScale);
-    } else {
-        fragColor = vec4(z, zSpeed, tilt, tiltSpeed);
-    }
+    state0 = vec4(pos, vel);
+    state1 = vec4(max(life, 0.0), grav, ang, spin);
+    state2 = vec4(size, phase, spawned, lifeScale);
+    state3 = vec4(z, zSpeed, tilt, tiltSpeed);
 }
 )GLSL";
 
