@@ -306,37 +306,40 @@ DebrisLayer::PieceTextures::PieceTextures(const DebrisLayer& layer)
 {
 }
 
+template <class SetUniforms>
+void DebrisLayer::DrawEveryPiece(const gl::RenderTarget& target, DebrisProgram which, const fx::DebrisFrame& frame,
+                                 const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad,
+                                 SetUniforms&& setUniforms)
+{
+    PieceTextures bound(*this);
+    gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
+    gl::FramebufferBindingScope boundTarget(target.framebuffer, frame.host);
+    glViewport(0, 0, target.width, target.height);
+    ffglqs::ShaderProgram& p = programs_[Index(which)];
+    gl::ScopedProgramBinding boundProgram(p.Name());
+    BindPieceState(p, frame, row, aspect);
+    setUniforms(p);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
+}
+
 void DebrisLayer::DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
                                   const ffglqs::ScreenQuad& quad)
 {
     layers_.ClearShadowStrip(frame.host);
-    PieceTextures bound(*this);
-    gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
-    const gl::RenderTarget& strip = layers_.ShadowStrip();
-    gl::FramebufferBindingScope boundStrip(strip.framebuffer, frame.host);
-    glViewport(0, 0, strip.width, strip.height);
-    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::FloorShadow)];
-    gl::ScopedProgramBinding boundProgram(p.Name());
-    BindPieceState(p, frame, row, aspect);
     gl::ScopedBlending blending(kDarkest);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
+    DrawEveryPiece(layers_.ShadowStrip(), DebrisProgram::FloorShadow, frame, row, aspect, quad,
+                   [](ffglqs::ShaderProgram&) {});
 }
 
 void DebrisLayer::MarkReachedTiles(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
                                    const ffglqs::ScreenQuad& quad)
 {
     layers_.ClearReachedTiles(frame.host);
-    PieceTextures bound(*this);
-    gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
     const gl::RenderTarget& tiles = layers_.ReachedTiles();
-    gl::FramebufferBindingScope boundTiles(tiles.framebuffer, frame.host);
-    glViewport(0, 0, tiles.width, tiles.height);
-    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::ReachedTiles)];
-    gl::ScopedProgramBinding boundProgram(p.Name());
-    BindPieceState(p, frame, row, aspect);
-    p.SetFloat("tileSize", static_cast<float>(PieceLayers::kTileSize));
-    p.SetVec2("tileCount", static_cast<float>(tiles.width), static_cast<float>(tiles.height));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
+    DrawEveryPiece(tiles, DebrisProgram::ReachedTiles, frame, row, aspect, quad, [&](ffglqs::ShaderProgram& p) {
+        p.SetFloat("tileSize", static_cast<float>(PieceLayers::kTileSize));
+        p.SetVec2("tileCount", static_cast<float>(tiles.width), static_cast<float>(tiles.height));
+    });
 }
 
 void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t band,

@@ -124,6 +124,13 @@ private:
     // The uniforms both piece programs read of a piece's place and reach.
     void BindPieceState(ffglqs::ShaderProgram& p, const fx::DebrisFrame& frame, const MaterialRow& row,
                         float aspect) const;
+    // All pieces, one instanced draw of program `which` over a whole target
+    // with the piece textures and state bound; setUniforms(program) adds the
+    // rest before the draw.
+    template <class SetUniforms>
+    void DrawEveryPiece(const gl::RenderTarget& target, DebrisProgram which, const fx::DebrisFrame& frame,
+                        const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad,
+                        SetUniforms&& setUniforms);
     void DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
                          const ffglqs::ScreenQuad& quad);
     void MarkReachedTiles(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,

@@ -39,29 +39,15 @@ TEST(PieceLayerBands, RowsPerBandSpreadTheOutputEvenlyWithinTheBudget)
     }
 }
 
-class DebrisBandsTest : public qgtest::PassTest {
+class DebrisBandsTest : public qgtest::DebrisLayersTest {
 protected:
-    void TearDown() override
-    {
-        for (auto& harness : harnesses_)
-            harness->Release();
-        qgtest::PassTest::TearDown();
-    }
-
-    // A layer whose piece layers hold at most `budget` pixels, fed the
-    // fixture every harness here is fed.
+    // A layer whose piece layers hold at most `budget` pixels.
     qgtest::DebrisHarness& Make(std::int64_t budget)
     {
-        harnesses_.push_back(std::make_unique<qgtest::DebrisHarness>());
-        qgtest::DebrisHarness& h = *harnesses_.back();
-        h.Layer().SetLayerPixelBudget(budget);
-        EXPECT_TRUE(h.Create(96, 54, 48, 27, kWidth, kHeight));
-        h.SetSwarmFixture();
-        return h;
+        return MakeHarness(96, 54, kWidth, kHeight, [&](debris::DebrisLayer& layer) { layer.SetLayerPixelBudget(budget); });
     }
 
     static constexpr int kWidth = 160, kHeight = 90;
-    std::vector<std::unique_ptr<qgtest::DebrisHarness>> harnesses_;
 };
 
 TEST_F(DebrisBandsTest, BandsDrawTheSamePictureAsOneBandForEveryMaterial)

@@ -17,23 +17,11 @@
 
 namespace {
 
-class DebrisQuadsTest : public qgtest::PassTest {
+class DebrisQuadsTest : public qgtest::DebrisLayersTest {
 protected:
-    void TearDown() override
-    {
-        for (auto& harness : harnesses_)
-            harness->Release();
-        qgtest::PassTest::TearDown();
-    }
-
     qgtest::DebrisHarness& Make(bool wholeReach)
     {
-        harnesses_.push_back(std::make_unique<qgtest::DebrisHarness>());
-        qgtest::DebrisHarness& h = *harnesses_.back();
-        h.Layer().DrawOnWholeReach(wholeReach);
-        EXPECT_TRUE(h.Create(192, 108, 48, 27, kWidth, kHeight));
-        h.SetSwarmFixture();
-        return h;
+        return MakeHarness(192, 108, kWidth, kHeight, [&](debris::DebrisLayer& layer) { layer.DrawOnWholeReach(wholeReach); });
     }
 
     static std::vector<float> Read(const gl::RenderTarget& target)
@@ -87,7 +75,6 @@ protected:
     }
 
     static constexpr int kWidth = 640, kHeight = 360;
-    std::vector<std::unique_ptr<qgtest::DebrisHarness>> harnesses_;
     bool someTilesUnmarked_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "support/DebrisHarness.h"
 
+#include <gtest/gtest.h>
+
 #include "debris/MaterialTable.h"
 #include "gl/GlScopes.h"
 #include "shaders/PassVertexShader.h"
@@ -226,6 +228,24 @@ void DebrisHarness::SetSwarmFixture()
         return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(a * u), static_cast<std::uint8_t>(a * v),
                                            static_cast<std::uint8_t>(a / 2), a};
     });
+}
+
+void DebrisLayersTest::TearDown()
+{
+    for (auto& harness : harnesses_)
+        harness->Release();
+    PassTest::TearDown();
+}
+
+DebrisHarness& DebrisLayersTest::MakeHarness(int cw, int ch, int ow, int oh,
+                                             const std::function<void(debris::DebrisLayer&)>& configure)
+{
+    harnesses_.push_back(std::make_unique<DebrisHarness>());
+    DebrisHarness& h = *harnesses_.back();
+    configure(h.Layer());
+    EXPECT_TRUE(h.Create(cw, ch, 48, 27, ow, oh));
+    h.SetSwarmFixture();
+    return h;
 }
 
 int AlivePieces(const debris::DebrisLayer& layer)

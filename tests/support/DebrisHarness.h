@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qgtest {
@@ -113,6 +114,20 @@ inline const debris::DebrisLayer& DebrisLayerOf(const fx::FXBase& effect)
 {
     return static_cast<const debris::DebrisLayer&>(*effect.Debris());
 }
+
+// A test of several debris layers side by side, each fed the swarm fixture
+// and released at the end.
+class DebrisLayersTest : public PassTest {
+protected:
+    void TearDown() override;
+    // A layer with a capture of cw x ch and fields of 48 x 27 drawing into an
+    // output of ow x oh; configure(layer) runs before anything is made.
+    DebrisHarness& MakeHarness(int cw, int ch, int ow, int oh,
+                               const std::function<void(debris::DebrisLayer&)>& configure);
+
+private:
+    std::vector<std::unique_ptr<DebrisHarness>> harnesses_;
+};
 
 // The pieces of the layer's current state with life left, read back.
 int AlivePieces(const debris::DebrisLayer& layer);
