@@ -24,6 +24,12 @@ int Index(DebrisProgram which)
     return static_cast<int>(which);
 }
 
+// Programs made in variants on their first use, not with the others.
+bool IsVariant(int program)
+{
+    return program == Index(DebrisProgram::Pieces) || program == Index(DebrisProgram::Render);
+}
+
 // The debris clock wraps so that float seconds keep their precision.
 constexpr float kClockWrap = 4096.0f;
 
@@ -85,6 +91,8 @@ DebrisLayer::DebrisLayer()
         programs_[i].SetLabel(kLabels[i]);
     for (ffglqs::ShaderProgram& shape : pieceShapes_)
         shape.SetLabel(kLabels[Index(DebrisProgram::Pieces)]);
+    for (ffglqs::ShaderProgram& composite : composites_)
+        composite.SetLabel(kLabels[Index(DebrisProgram::Render)]);
 }
 
 void DebrisLayer::ReplaceText(DebrisProgram which, const char* fragmentText)
@@ -101,7 +109,7 @@ bool DebrisLayer::BuildPrograms()
 {
     bool ok = true;
     for (int i = 0; i < Index(DebrisProgram::Count) && ok; ++i) {
-        ok = i == Index(DebrisProgram::Pieces) || programs_[i].Name() != 0 ||
+        ok = IsVariant(i) || programs_[i].Name() != 0 ||
              programs_[i].Compile(vertexTexts_[i], std::string(), fragmentTexts_[i]);
     }
     if (!ok) {
@@ -111,25 +119,39 @@ bool DebrisLayer::BuildPrograms()
     return ok;
 }
 
-ffglqs::ShaderProgram* DebrisLayer::PiecesProgram(std::int32_t shape)
+ffglqs::ShaderProgram* DebrisLayer::VariantProgram(DebrisProgram which, ffglqs::ShaderProgram& program,
+                                                   const std::string& defines)
 {
     if (buildFailed_) {
         return nullptr;
     }
-    ffglqs::ShaderProgram& program = pieceShapes_[std::clamp(shape, 0, kPieceShapes - 1)];
     if (program.Name() == 0) {
-        // The text with its shape fixed after the version line: the compiler
-        // drops the other shapes' code, which a branch on a uniform would run.
-        const std::string text = fragmentTexts_[Index(DebrisProgram::Pieces)];
+        const std::string text = fragmentTexts_[Index(which)];
         const std::size_t body = text.find('\n') + 1;
-        const std::string shaped = text.substr(0, body) + "#define PIECE_SHAPE " +
-                                   std::to_string(std::clamp(shape, 0, kPieceShapes - 1)) + "\n" + text.substr(body);
-        if (!program.Compile(vertexTexts_[Index(DebrisProgram::Pieces)], std::string(), shaped)) {
+        if (!program.Compile(vertexTexts_[Index(which)], std::string(),
+                             text.substr(0, body) + defines + text.substr(body))) {
             buildFailed_ = true;
             return nullptr;
         }
     }
     return &program;
+}
+
+ffglqs::ShaderProgram* DebrisLayer::PiecesProgram(std::int32_t shape)
+{
+    // The shape fixed: the compiler drops the other shapes' code, which a
+    // branch on a uniform would run.
+    const std::int32_t fixed = std::clamp(shape, 0, kPieceShapes - 1);
+    return VariantProgram(DebrisProgram::Pieces, pieceShapes_[fixed],
+                          "#define PIECE_SHAPE " + std::to_string(fixed) + "\n");
+}
+
+ffglqs::ShaderProgram* DebrisLayer::CompositeProgram(ShapeLayers drawn)
+{
+    const int variant = drawn.colour && drawn.light ? 0 : (drawn.colour ? 1 : 2);
+    return VariantProgram(DebrisProgram::Render, composites_[variant],
+                          std::string("#define DRAWS_COLOUR ") + (drawn.colour ? "1" : "0") +
+                              "\n#define DRAWS_LIGHT " + (drawn.light ? "1" : "0") + "\n");
 }
 
 void DebrisLayer::ReleasePrograms()
@@ -139,6 +161,9 @@ void DebrisLayer::ReleasePrograms()
     }
     for (ffglqs::ShaderProgram& shape : pieceShapes_) {
         shape.Release();
+    }
+    for (ffglqs::ShaderProgram& composite : composites_) {
+        composite.Release();
     }
 }
 
@@ -189,12 +214,13 @@ bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std
     }
     bool built = true;
     for (int i = 0; i < Index(DebrisProgram::Count); ++i) {
-        built = built && (i == Index(DebrisProgram::Pieces) || programs_[i].Name() != 0);
+        built = built && (IsVariant(i) || programs_[i].Name() != 0);
     }
     if (!built && (buildFailed_ || !BuildPrograms())) {
         return false;
     }
-    if (PiecesProgram(kMaterials[MaterialRowIndex(material, defaultRow)].mShape) == nullptr) {
+    const std::int32_t shape = kMaterials[MaterialRowIndex(material, defaultRow)].mShape;
+    if (PiecesProgram(shape) == nullptr || CompositeProgram(LayersOfShape(shape)) == nullptr) {
         ReleasePrograms();
         return false;
     }
@@ -235,7 +261,7 @@ void DebrisLayer::Run(const fx::DebrisFrame& frame, const ffglqs::ScreenQuad& qu
     for (std::int32_t band = 0; band < layers_.BandCount(); ++band) {
         DrawPieces(frame, row, aspect, band, quad);
         glViewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
-        Composite(frame, band, quad);
+        Composite(frame, row, band, quad);
     }
 }
 
@@ -307,9 +333,9 @@ DebrisLayer::PieceTextures::PieceTextures(const DebrisLayer& layer)
 }
 
 template <class SetUniforms>
-void DebrisLayer::DrawEveryPiece(const gl::RenderTarget& target, DebrisProgram which, const fx::DebrisFrame& frame,
-                                 const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad,
-                                 SetUniforms&& setUniforms)
+void DebrisLayer::DrawEveryPiece(const gl::RenderTarget& target, DebrisProgram which, std::int32_t instances,
+                                 const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
+                                 const ffglqs::ScreenQuad& quad, SetUniforms&& setUniforms)
 {
     PieceTextures bound(*this);
     gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
@@ -319,7 +345,7 @@ void DebrisLayer::DrawEveryPiece(const gl::RenderTarget& target, DebrisProgram w
     gl::ScopedProgramBinding boundProgram(p.Name());
     BindPieceState(p, frame, row, aspect);
     setUniforms(p);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, instances);
 }
 
 void DebrisLayer::DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
@@ -327,7 +353,7 @@ void DebrisLayer::DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRo
 {
     layers_.ClearShadowStrip(frame.host);
     gl::ScopedBlending blending(kDarkest);
-    DrawEveryPiece(layers_.ShadowStrip(), DebrisProgram::FloorShadow, frame, row, aspect, quad,
+    DrawEveryPiece(layers_.ShadowStrip(), DebrisProgram::FloorShadow, kPieceCount, frame, row, aspect, quad,
                    [](ffglqs::ShaderProgram&) {});
 }
 
@@ -336,10 +362,13 @@ void DebrisLayer::MarkReachedTiles(const fx::DebrisFrame& frame, const MaterialR
 {
     layers_.ClearReachedTiles(frame.host);
     const gl::RenderTarget& tiles = layers_.ReachedTiles();
-    DrawEveryPiece(tiles, DebrisProgram::ReachedTiles, frame, row, aspect, quad, [&](ffglqs::ShaderProgram& p) {
-        p.SetFloat("tileSize", static_cast<float>(PieceLayers::kTileSize));
-        p.SetVec2("tileCount", static_cast<float>(tiles.width), static_cast<float>(tiles.height));
-    });
+    // Each piece's quad, then each piece's floor shadow.
+    DrawEveryPiece(tiles, DebrisProgram::ReachedTiles, 2 * kPieceCount, frame, row, aspect, quad,
+                   [&](ffglqs::ShaderProgram& p) {
+                       p.SetFloat("tileSize", static_cast<float>(PieceLayers::kTileSize));
+                       p.SetVec2("tileCount", static_cast<float>(tiles.width), static_cast<float>(tiles.height));
+                       p.SetFloat("shadowRows", static_cast<float>(layers_.ShadowStrip().height));
+                   });
 }
 
 void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t band,
@@ -376,7 +405,8 @@ void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& ro
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
 }
 
-void DebrisLayer::Composite(const fx::DebrisFrame& frame, std::int32_t band, const ffglqs::ScreenQuad& quad)
+void DebrisLayer::Composite(const fx::DebrisFrame& frame, const MaterialRow& row, std::int32_t band,
+                            const ffglqs::ScreenQuad& quad)
 {
     gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
     gl::ScopedTextureBinding boundCapture(0, capture_->target.colourTexture);
@@ -394,13 +424,22 @@ void DebrisLayer::Composite(const fx::DebrisFrame& frame, std::int32_t band, con
         scissor->Box(frame.viewport[0], frame.viewport[1] + origin, frame.viewport[2], layers_.BandRows());
     }
 
+    // Made in Prepare for the material's shape, or here for a shape first
+    // drawn after it; without it every tile gets the picture alone.
+    ffglqs::ShaderProgram* layered = CompositeProgram(LayersOfShape(row.mShape));
     ffglqs::ShaderProgram& picture = programs_[Index(DebrisProgram::PictureTiles)];
     {
         gl::ScopedProgramBinding boundProgram(picture.Name());
         picture.SetInt("fxTex", 0);
         DrawTiles(picture, false);
+        if (layered == nullptr) {
+            DrawTiles(picture, true);
+        }
     }
-    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::Render)];
+    if (layered == nullptr) {
+        return;
+    }
+    ffglqs::ShaderProgram& p = *layered;
     gl::ScopedProgramBinding boundProgram(p.Name());
     p.SetInt("fxTex", 0);
     p.SetInt("backTex", 1);
@@ -418,7 +457,6 @@ void DebrisLayer::DrawTiles(ffglqs::ShaderProgram& p, bool reached) const
     p.SetInt("reachedTex", 6);
     p.SetVec2("outputSize", static_cast<float>(layers_.Width()), static_cast<float>(layers_.OutputHeight()));
     p.SetFloat("tileSize", static_cast<float>(PieceLayers::kTileSize));
-    p.SetFloat("shadowRows", static_cast<float>(layers_.ShadowStrip().height));
     p.SetInt("reachedWanted", reached ? 1 : 0);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, tiles.width * tiles.height);
 }

@@ -17,6 +17,7 @@
 #include "plugin/ShaderProgram.h"
 
 #include <cstdint>
+#include <string>
 
 namespace debris {
 
@@ -107,9 +108,15 @@ public:
 
 private:
     bool BuildPrograms();
-    // The pieces program of a shape, compiled on its first use; nullptr once
-    // a program failed (the layer is then off from the next Prepare on).
+    // The pieces program of a shape and the composite of the layers it draws
+    // into, compiled on their first use; nullptr once a program failed (the
+    // layer is then off from the next Prepare on).
     ffglqs::ShaderProgram* PiecesProgram(std::int32_t shape);
+    ffglqs::ShaderProgram* CompositeProgram(ShapeLayers drawn);
+    // `program` made of the texts of `which` with `defines` after the version
+    // line, unless it exists.
+    ffglqs::ShaderProgram* VariantProgram(DebrisProgram which, ffglqs::ShaderProgram& program,
+                                          const std::string& defines);
     void ReleasePrograms();
     bool CreateTextures();
     void ReleaseTextures();
@@ -124,26 +131,30 @@ private:
     // The uniforms both piece programs read of a piece's place and reach.
     void BindPieceState(ffglqs::ShaderProgram& p, const fx::DebrisFrame& frame, const MaterialRow& row,
                         float aspect) const;
-    // All pieces, one instanced draw of program `which` over a whole target
-    // with the piece textures and state bound; setUniforms(program) adds the
-    // rest before the draw.
+    // The pieces, one draw of `instances` quads by program `which` over a
+    // whole target with the piece textures and state bound;
+    // setUniforms(program) adds the rest before the draw.
     template <class SetUniforms>
-    void DrawEveryPiece(const gl::RenderTarget& target, DebrisProgram which, const fx::DebrisFrame& frame,
-                        const MaterialRow& row, float aspect, const ffglqs::ScreenQuad& quad,
-                        SetUniforms&& setUniforms);
+    void DrawEveryPiece(const gl::RenderTarget& target, DebrisProgram which, std::int32_t instances,
+                        const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
+                        const ffglqs::ScreenQuad& quad, SetUniforms&& setUniforms);
     void DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
                          const ffglqs::ScreenQuad& quad);
     void MarkReachedTiles(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
                           const ffglqs::ScreenQuad& quad);
     void DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t band,
                     const ffglqs::ScreenQuad& quad);
-    void Composite(const fx::DebrisFrame& frame, std::int32_t band, const ffglqs::ScreenQuad& quad);
+    void Composite(const fx::DebrisFrame& frame, const MaterialRow& row, std::int32_t band,
+                   const ffglqs::ScreenQuad& quad);
     // Every tile whose reached mark is `reached`, drawn by p.
     void DrawTiles(ffglqs::ShaderProgram& p, bool reached) const;
 
-    // Every program but Pieces, which pieceShapes_ holds one of per shape.
+    // Every program but Pieces, which pieceShapes_ holds one of per shape, and
+    // Render, which composites_ holds one of per set of layers drawn (both,
+    // colour only, light only).
     ffglqs::ShaderProgram programs_[static_cast<int>(DebrisProgram::Count)];
     ffglqs::ShaderProgram pieceShapes_[kPieceShapes];
+    ffglqs::ShaderProgram composites_[3];
     const char* vertexTexts_[static_cast<int>(DebrisProgram::Count)];
     const char* fragmentTexts_[static_cast<int>(DebrisProgram::Count)];
     PieceLayers layers_;

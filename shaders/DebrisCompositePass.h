@@ -12,14 +12,11 @@
 namespace shaders {
 
 // One instance per tile: the tiles whose reached texel matches
-// `reachedWanted`, with the floor shadow's rows counted as reached; the
-// others collapse to nothing.
+// `reachedWanted`; the others collapse to nothing.
 inline constexpr const char* kDebrisTileVS = R"GLSL(#version 410 core
 uniform sampler2D reachedTex;
 uniform vec2 outputSize;
 uniform float tileSize;
-// Output rows from the bottom up that the floor shadow strip covers.
-uniform float shadowRows;
 uniform int reachedWanted;
 out vec2 uv;
 
@@ -30,7 +27,7 @@ void main()
 {
     int across = textureSize(reachedTex, 0).x;
     ivec2 tile = ivec2(gl_InstanceID % across, gl_InstanceID / across);
-    bool reached = texelFetch(reachedTex, tile, 0).r > 0.5 || float(tile.y) * tileSize < shadowRows;
+    bool reached = texelFetch(reachedTex, tile, 0).r > 0.5;
     vec2 pixel = min((vec2(tile) + kTileCorners[gl_VertexID % 6]) * tileSize, outputSize);
     uv = pixel / outputSize;
     gl_Position = reached == (reachedWanted != 0) ? vec4(uv * 2.0 - 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
@@ -50,6 +47,15 @@ uniform sampler2D shadowTex;
 uniform vec2 outputSize;
 // The output row the layers' first row stands for.
 uniform int bandOrigin;
+// The layers the material's shape draws into, fixed per program by the
+// layer after the version line: a layer it never draws into stays clear and
+// is not read.
+#ifndef DRAWS_COLOUR
+#define DRAWS_COLOUR 1
+#endif
+#ifndef DRAWS_LIGHT
+#define DRAWS_LIGHT 1
+#endif
 
 void main()
 {
@@ -58,10 +64,20 @@ void main()
     // bottom rows.
     ivec2 px = ivec2(uv * outputSize);
     ivec2 inBand = px - ivec2(0, bandOrigin);
+#if DRAWS_COLOUR
     vec4 back = texelFetch(backTex, inBand, 0);
-    vec3 glowB = texelFetch(backGlowTex, inBand, 0).rgb;
     vec4 front = texelFetch(frontTex, inBand, 0);
+#else
+    vec4 back = vec4(0.0);
+    vec4 front = vec4(0.0);
+#endif
+#if DRAWS_LIGHT
+    vec3 glowB = texelFetch(backGlowTex, inBand, 0).rgb;
     vec3 glowF = texelFetch(frontGlowTex, inBand, 0).rgb;
+#else
+    vec3 glowB = vec3(0.0);
+    vec3 glowF = vec3(0.0);
+#endif
     float floorShadow = px.y < textureSize(shadowTex, 0).y ? texelFetch(shadowTex, px, 0).r : 0.0;
 )GLSL";
 

@@ -9,6 +9,23 @@
 // a thousandth.
 namespace shaders {
 
+// Where a piece's floor shadow lies, shared with the reached tiles.
+inline constexpr const char* kDebrisShadowSpan = R"GLSL(
+// The left (side -1) or right (side 1) edge of a piece's floor shadow in
+// output widths, with two pixels to spare.
+float shadowEdge(PieceView v, float side)
+{
+    float reach = 4.0 * max(v.sz0, 1e-3) + 2.0 / outputSize.y;
+    return (v.cp.x + side * reach) / aspect;
+}
+
+// A piece alive and less than 0.2 above the floor casts one.
+bool castsShadow(vec4 S0, vec4 S1)
+{
+    return S1.x >= 0.001 && S0.y - 0.03 < 0.2;
+}
+)GLSL";
+
 inline constexpr const char* kDebrisFloorShadowVSMain = R"GLSL(
 flat out vec4 st0;
 flat out vec4 st2;
@@ -25,10 +42,9 @@ void main()
     st2 = texelFetch(s2Tex, ivec2(i, 0), 0);
     st3 = texelFetch(s3Tex, ivec2(i, 0), 0);
     PieceView v = viewOf(st0, st2, st3);
-    float reach = 4.0 * max(v.sz0, 1e-3) + 2.0 / outputSize.y;
     vec2 corner = kCorners[gl_VertexID % 6];
-    float x = (v.cp.x + (corner.x * 2.0 - 1.0) * reach) / aspect;
-    bool drawn = S1.x >= 0.001 && st0.y - 0.03 < 0.2 && !isnan(x) && !isinf(x);
+    float x = shadowEdge(v, corner.x * 2.0 - 1.0);
+    bool drawn = castsShadow(st0, S1) && !isnan(x) && !isinf(x);
     gl_Position = drawn ? vec4(x * 2.0 - 1.0, corner.y * 2.0 - 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
 }
 )GLSL";
@@ -55,7 +71,7 @@ void main()
 )GLSL";
 
 inline constexpr const char* kDebrisFloorShadowVSParts[] = {"#version 410 core\n", kDebrisPieceCommon,
-                                                            kDebrisFloorShadowVSMain};
+                                                            kDebrisShadowSpan, kDebrisFloorShadowVSMain};
 inline constexpr auto kDebrisFloorShadowVS =
     JoinTexts<JoinedSize(kDebrisFloorShadowVSParts)>(kDebrisFloorShadowVSParts);
 inline constexpr const char* kDebrisFloorShadowFSParts[] = {"#version 410 core\n", kDebrisPieceCommon,

@@ -1,9 +1,9 @@
 // A piece drawn on its narrow quad (its reach along its path, its shape's
 // width across it) leaves every piece layer as the whole square of its reach
 // leaves it, bit for bit, for every material: no pixel where it covers more
-// than a thousandth falls outside. And every layer texel a piece drew lies in
-// a tile the reached map marks, so the output composited only on those tiles
-// is the output composited everywhere.
+// than a thousandth falls outside. And every layer or floor shadow texel a
+// piece drew lies in a tile the reached map marks, so the output composited
+// only on those tiles is the output composited everywhere.
 #include "debris/PieceLayers.h"
 #include "support/DebrisHarness.h"
 
@@ -40,8 +40,12 @@ protected:
             marked += marks[static_cast<std::size_t>(t) * 4] > 0.5f ? 1 : 0;
         *markedShare = static_cast<double>(marked) / (tiles.width * tiles.height);
         int unmarked = 0;
-        for (int k = 0; k < debris::kPieceLayerCount; ++k) {
-            const gl::RenderTarget& layer = layers.Layer(static_cast<debris::PieceLayer>(k));
+        // The four piece layers and the floor shadow strip, all from output
+        // row 0 up.
+        for (int k = 0; k <= debris::kPieceLayerCount; ++k) {
+            const gl::RenderTarget& layer = k < debris::kPieceLayerCount
+                                                ? layers.Layer(static_cast<debris::PieceLayer>(k))
+                                                : layers.ShadowStrip();
             const std::vector<float> texels = Read(layer);
             for (int y = 0; y < layer.height; ++y) {
                 for (int x = 0; x < layer.width; ++x) {
