@@ -317,9 +317,13 @@ void DebrisLayer::BindPieceState(ffglqs::ShaderProgram& p, const fx::DebrisFrame
     p.SetFloat("mFlutA", row.mFlutA);
     p.SetFloat("mFlutW", row.mFlutW);
     p.SetFloat("mQuant", row.mQuant);
-    // A reach beyond any piece's makes its quad the square of its reach.
-    p.SetFloat("shapeReach", wholeReach_ ? 1e30f : ShapeReach(row.mShape));
     p.SetVec2("outputSize", static_cast<float>(layers_.Width()), static_cast<float>(layers_.OutputHeight()));
+}
+
+float DebrisLayer::QuadReach(const MaterialRow& row) const
+{
+    // A reach beyond any piece's makes its quad the square of its reach.
+    return wholeReach_ ? 1e30f : ShapeReach(row.mShape);
 }
 
 DebrisLayer::PieceTextures::PieceTextures(const DebrisLayer& layer)
@@ -365,6 +369,7 @@ void DebrisLayer::MarkReachedTiles(const fx::DebrisFrame& frame, const MaterialR
     // Each piece's quad, then each piece's floor shadow.
     DrawEveryPiece(tiles, DebrisProgram::ReachedTiles, 2 * kPieceCount, frame, row, aspect, quad,
                    [&](ffglqs::ShaderProgram& p) {
+                       p.SetFloat("shapeReach", QuadReach(row));
                        p.SetFloat("tileSize", static_cast<float>(PieceLayers::kTileSize));
                        p.SetVec2("tileCount", static_cast<float>(tiles.width), static_cast<float>(tiles.height));
                        p.SetFloat("shadowRows", static_cast<float>(layers_.ShadowStrip().height));
@@ -388,6 +393,7 @@ void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& ro
     ffglqs::ShaderProgram& p = *shaped;
     gl::ScopedProgramBinding boundProgram(p.Name());
     BindPieceState(p, frame, row, aspect);
+    p.SetFloat("shapeReach", QuadReach(row));
     p.SetFloat("bandOrigin", static_cast<float>(band * layers_.BandRows()));
     p.SetFloat("bandRows", static_cast<float>(layers_.BandRows()));
     p.SetInt("fxTex", static_cast<int>(kCaptureUnit));

@@ -128,6 +128,8 @@ private:
         explicit PieceTextures(const DebrisLayer& layer);
         gl::ScopedTextureBinding capture, atlas, stage0, stage1, stage2, stage3;
     };
+    // The shapeReach of the programs that draw the pieces' quads.
+    float QuadReach(const MaterialRow& row) const;
     // The uniforms both piece programs read of a piece's place and reach.
     void BindPieceState(ffglqs::ShaderProgram& p, const fx::DebrisFrame& frame, const MaterialRow& row,
                         float aspect) const;
