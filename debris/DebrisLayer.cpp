@@ -120,7 +120,7 @@ bool DebrisLayer::BuildPrograms()
 }
 
 ffglqs::ShaderProgram* DebrisLayer::VariantProgram(DebrisProgram which, ffglqs::ShaderProgram& program,
-                                                   const std::string& defines)
+                                                   const char* defines)
 {
     if (buildFailed_) {
         return nullptr;
@@ -141,17 +141,21 @@ ffglqs::ShaderProgram* DebrisLayer::PiecesProgram(std::int32_t shape)
 {
     // The shape fixed: the compiler drops the other shapes' code, which a
     // branch on a uniform would run.
+    static const char* const kShapeDefines[kPieceShapes] = {
+        "#define PIECE_SHAPE 0\n", "#define PIECE_SHAPE 1\n", "#define PIECE_SHAPE 2\n",
+        "#define PIECE_SHAPE 3\n", "#define PIECE_SHAPE 4\n", "#define PIECE_SHAPE 5\n",
+        "#define PIECE_SHAPE 6\n", "#define PIECE_SHAPE 7\n", "#define PIECE_SHAPE 8\n"};
     const std::int32_t fixed = std::clamp(shape, 0, kPieceShapes - 1);
-    return VariantProgram(DebrisProgram::Pieces, pieceShapes_[fixed],
-                          "#define PIECE_SHAPE " + std::to_string(fixed) + "\n");
+    return VariantProgram(DebrisProgram::Pieces, pieceShapes_[fixed], kShapeDefines[fixed]);
 }
 
 ffglqs::ShaderProgram* DebrisLayer::CompositeProgram(ShapeLayers drawn)
 {
+    static const char* const kLayerDefines[3] = {"#define DRAWS_COLOUR 1\n#define DRAWS_LIGHT 1\n",
+                                                 "#define DRAWS_COLOUR 1\n#define DRAWS_LIGHT 0\n",
+                                                 "#define DRAWS_COLOUR 0\n#define DRAWS_LIGHT 1\n"};
     const int variant = drawn.colour && drawn.light ? 0 : (drawn.colour ? 1 : 2);
-    return VariantProgram(DebrisProgram::Render, composites_[variant],
-                          std::string("#define DRAWS_COLOUR ") + (drawn.colour ? "1" : "0") +
-                              "\n#define DRAWS_LIGHT " + (drawn.light ? "1" : "0") + "\n");
+    return VariantProgram(DebrisProgram::Render, composites_[variant], kLayerDefines[variant]);
 }
 
 void DebrisLayer::ReleasePrograms()

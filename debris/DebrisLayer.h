@@ -17,7 +17,6 @@
 #include "plugin/ShaderProgram.h"
 
 #include <cstdint>
-#include <string>
 
 namespace debris {
 
@@ -116,7 +115,7 @@ private:
     // `program` made of the texts of `which` with `defines` after the version
     // line, unless it exists.
     ffglqs::ShaderProgram* VariantProgram(DebrisProgram which, ffglqs::ShaderProgram& program,
-                                          const std::string& defines);
+                                          const char* defines);
     void ReleasePrograms();
     bool CreateTextures();
     void ReleaseTextures();

@@ -491,6 +491,7 @@ TEST_F(FramePipelineTest, SteadyFramesAllocateNothingAndLookUpNoUniform)
         {"every feature, scaled",
          {{"Scope", 1.0f}, {"Mask_Source", 1.0f}, {"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Volume_3D", 1.0f},
           {"Inertia", 2.0f}, {"Render_Scale", 3.0f}}},
+        {"debris", {{"Scope", 1.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}},
     };
     for (const auto& c : cases) {
         Kalo_Glimmet& effect = Make<Kalo_Glimmet>(frame);
