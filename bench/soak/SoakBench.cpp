@@ -40,6 +40,7 @@
 #include "host/PluginLibrary.h"
 
 #include "soak/CallAudit.h"
+#include "soak/MemoryTrend.h"
 #include "soak/ParameterWalk.h"
 #include "support/BenchFrames.h"
 
@@ -638,6 +639,7 @@ int main(int argc, char** argv)
     // two readings of the same state drift apart with no one holding more.
     long long lowest = 0, highest = 0;
     int checkpoints = 0;
+    qgsoak::MemoryTrend trend;
     bool objectsVaried = false;
     FrameTimes times;
     for (long long frame = 0; frame < o.frames; ++frame) {
@@ -672,6 +674,7 @@ int main(int argc, char** argv)
                 const long long memory = reading.fresh.trimmedAnonymous;
                 lowest = checkpoints == 0 ? memory : std::min(lowest, memory);
                 highest = checkpoints == 0 ? memory : std::max(highest, memory);
+                trend.Add(drawn, memory);
                 objectsVaried = objectsVaried ||
                                 !ffglhost::LiveGlObjects::Change(baseline.preset.objects, reading.preset.objects).empty();
                 ++checkpoints;
@@ -688,9 +691,10 @@ int main(int argc, char** argv)
     // Judged on anonymous memory after the trim: pages the allocator keeps
     // free for later and library code paged in are not held by anyone.
     const long long residentGrowth = end.fresh.trimmedAnonymous - baseline.fresh.trimmedAnonymous;
+    const double fittedGrowth = trend.Growth(baseline.fresh.frame, end.fresh.frame);
     const int objectGrowth = TotalObjects(end.preset.objects) - TotalObjects(baseline.preset.objects);
     const std::string objectChange = ffglhost::LiveGlObjects::Change(baseline.preset.objects, end.preset.objects);
-    const bool memoryKept = std::llabs(residentGrowth) <= kMemoryToleranceBytes;
+    const bool memoryKept = std::fabs(fittedGrowth) <= static_cast<double>(kMemoryToleranceBytes);
     const bool objectsKept = objectChange.empty();
 
     std::printf("\nparameter walk:\n%s", walk.CoverageReport().c_str());
@@ -699,13 +703,15 @@ int main(int argc, char** argv)
                 o.frames, seconds, seconds * 1000.0 / static_cast<double>(o.frames), session.FramesDrawn(),
                 session.Contexts(), session.Instances(), session.Resizes());
     std::printf("frame time        %s\n", times.Describe().c_str());
-    std::printf("resident memory   in a fresh context, anonymous, trimmed: %.2f MiB after frame %lld, %.2f MiB at the "
-                "end: %+.3f MiB %s\n"
+    std::printf("resident memory   in a fresh context, anonymous, trimmed: the line through the %d checkpoints grows "
+                "%+.3f MiB from frame %lld to the end (readings off it by %.2f MiB) %s\n"
+                "                  the two readings: %.2f MiB after frame %lld, %.2f MiB at the end: %+.3f MiB\n"
                 "                  VmRSS as read %.2f and %.2f MiB: %+.3f MiB; trimmed %+.3f MiB; main heap in use "
                 "%+.3f MiB\n"
                 "                  in the session's context (with its driver caches): %.2f and %.2f MiB: %+.3f MiB\n",
-                Mib(baseline.fresh.trimmedAnonymous), baseline.fresh.frame, Mib(end.fresh.trimmedAnonymous),
-                Mib(residentGrowth), memoryKept ? "ok" : "GREW (limit 1 MiB)", Mib(baseline.fresh.resident),
+                trend.Count(), fittedGrowth / (1024.0 * 1024.0), baseline.fresh.frame, trend.Scatter() / (1024.0 * 1024.0),
+                memoryKept ? "ok" : "GREW (limit 1 MiB)", Mib(baseline.fresh.trimmedAnonymous), baseline.fresh.frame,
+                Mib(end.fresh.trimmedAnonymous), Mib(residentGrowth), Mib(baseline.fresh.resident),
                 Mib(end.fresh.resident), Mib(end.fresh.resident - baseline.fresh.resident),
                 Mib(end.fresh.trimmedResident - baseline.fresh.trimmedResident),
                 Mib(end.fresh.heap - baseline.fresh.heap), Mib(baseline.preset.trimmedAnonymous),
