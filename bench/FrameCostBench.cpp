@@ -2,11 +2,14 @@
 // defaults, with every framework feature on and with debris, and beside them
 // the bare one-pass dot shader (the effect's dot grid alone, drawn by this
 // program) and the host's own plain copy of the input, with the ratios of the
-// plugin's frames to the bare dot shader. Then a run that turns Studio_3D on
-// and off every 10 frames for 200 frames at 1080p, for the worst frame
-// against the median: the cost of a program switch. A program, not a test.
+// plugin's frames to the bare dot shader. The five rows are timed one frame
+// each in turn, round after round, and each gives its median: a busy machine
+// then weighs on all of them alike, and a ratio means something in one run.
+// Then a run that turns Studio_3D on and off every 10 frames for 200 frames
+// at 1080p, for the worst frame against the median: the cost of a program
+// switch. A program, not a test.
 //
-//   qg-bench [frames per row, default 3] [plugin path] [1080: that size only]
+//   qg-bench [rounds, default 5] [plugin path] [1080: that size only]
 //
 // With "debris" first, what the debris layer costs instead: Sparks at full
 // amount with Person scope, pieces flying, against the same frames without
@@ -38,7 +41,6 @@
 
 namespace {
 
-using qgbench::PluginFrameMs;
 using qgbench::Setting;
 using qgbench::Size;
 
@@ -151,26 +153,36 @@ void MemoryTable(const ffglhost::PluginHost& host, bool only1080)
 
 // The host blitting its input into its framebuffer: the floor any effect
 // is measured against.
-double CopyFrameMs(Size size, int frames, const ffglhost::InputTexture& input, const ffglhost::HostFramebuffer& target)
-{
-    GLuint readFramebuffer = 0;
-    glGenFramebuffers(1, &readFramebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, input.name, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
-    double total = 0.0;
-    for (int frame = -1; frame < frames; ++frame) {
-        const qgbench::Clock::time_point start = qgbench::Clock::now();
-        glBlitFramebuffer(0, 0, static_cast<GLint>(input.record.Width), static_cast<GLint>(input.record.Height), 0, 0,
-                          size.width, size.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        qgbench::Finish();
-        if (frame >= 0)
-            total += qgbench::Milliseconds(start);
+class HostCopy {
+public:
+    explicit HostCopy(const ffglhost::InputTexture& input) : input_(input)
+    {
+        glGenFramebuffers(1, &readFramebuffer_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, input.name, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &readFramebuffer);
-    return total / frames;
-}
+    ~HostCopy() { glDeleteFramebuffers(1, &readFramebuffer_); }
+    HostCopy(const HostCopy&) = delete;
+    HostCopy& operator=(const HostCopy&) = delete;
+
+    double FrameMs(Size size, const ffglhost::HostFramebuffer& target) const
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
+        const qgbench::Clock::time_point start = qgbench::Clock::now();
+        glBlitFramebuffer(0, 0, static_cast<GLint>(input_.record.Width), static_cast<GLint>(input_.record.Height), 0,
+                          0, size.width, size.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        qgbench::Finish();
+        const double ms = qgbench::Milliseconds(start);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ms;
+    }
+
+private:
+    const ffglhost::InputTexture& input_;
+    GLuint readFramebuffer_ = 0;
+};
 
 // The dot grid alone, one pass, as the effect draws it at its defaults: one
 // fetch of the input per fragment and the dot's shape. The floor of what the
@@ -235,50 +247,166 @@ GLuint CompileBareDot()
     return program;
 }
 
-// The bare dot shader over the whole framebuffer, ms per frame.
-double BareDotFrameMs(GLuint program, Size size, int frames, const ffglhost::InputTexture& input,
-                      const ffglhost::HostFramebuffer& target)
-{
-    // Two triangles over the viewport: (u, v, x, y, z) per vertex.
-    const float quad[] = {0, 1, -1, 1, 0, 1, 1, 1, 1, 0, 0, 0, -1, -1, 0,
-                          0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, 0, 1, -1, 0};
-    GLuint vertexArray = 0, buffer = 0;
-    glGenVertexArrays(1, &vertexArray);
-    glGenBuffers(1, &buffer);
-    glBindVertexArray(vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, nullptr);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "inputTexture"), 0);
-    glUniform2f(glGetUniformLocation(program, "maxUV"),
-                static_cast<float>(input.record.Width) / static_cast<float>(input.record.HardwareWidth),
-                static_cast<float>(input.record.Height) / static_cast<float>(input.record.HardwareHeight));
-    glUniform2f(glGetUniformLocation(program, "resolution"), static_cast<float>(size.width),
-                static_cast<float>(size.height));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, input.name);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(0, 0, size.width, size.height);
-    double total = 0.0;
-    for (int frame = -1; frame < frames; ++frame) {
+// The bare dot shader over the whole framebuffer.
+class BareDot {
+public:
+    BareDot(GLuint program, Size size, const ffglhost::InputTexture& input)
+        : program_(program), size_(size), input_(input)
+    {
+        // Two triangles over the viewport: (u, v, x, y, z) per vertex.
+        const float quad[] = {0, 1, -1, 1, 0, 1, 1, 1, 1, 0, 0, 0, -1, -1, 0,
+                              0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, 0, 1, -1, 0};
+        glGenVertexArrays(1, &vertexArray_);
+        glGenBuffers(1, &buffer_);
+        glBindVertexArray(vertexArray_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, nullptr);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "inputTexture"), 0);
+        glUniform2f(glGetUniformLocation(program, "maxUV"),
+                    static_cast<float>(input.record.Width) / static_cast<float>(input.record.HardwareWidth),
+                    static_cast<float>(input.record.Height) / static_cast<float>(input.record.HardwareHeight));
+        glUniform2f(glGetUniformLocation(program, "resolution"), static_cast<float>(size.width),
+                    static_cast<float>(size.height));
+        glUseProgram(0);
+    }
+    ~BareDot()
+    {
+        glDeleteBuffers(1, &buffer_);
+        glDeleteVertexArrays(1, &vertexArray_);
+    }
+    BareDot(const BareDot&) = delete;
+    BareDot& operator=(const BareDot&) = delete;
+
+    double FrameMs(const ffglhost::HostFramebuffer& target) const
+    {
+        glUseProgram(program_);
+        glBindVertexArray(vertexArray_);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, input_.name);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glViewport(0, 0, size_.width, size_.height);
         const qgbench::Clock::time_point start = qgbench::Clock::now();
         glDrawArrays(GL_TRIANGLES, 0, 6);
         qgbench::Finish();
-        if (frame >= 0)
-            total += qgbench::Milliseconds(start);
+        const double ms = qgbench::Milliseconds(start);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glUseProgram(0);
+        glBindVertexArray(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ms;
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUseProgram(0);
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteBuffers(1, &buffer);
-    glDeleteVertexArrays(1, &vertexArray);
-    return total / frames;
+
+private:
+    GLuint program_;
+    Size size_;
+    const ffglhost::InputTexture& input_;
+    GLuint vertexArray_ = 0;
+    GLuint buffer_ = 0;
+};
+
+// One instance of the plugin at one setting, warmed up on creation and then
+// drawn one timed frame at a time. A second picture, when given, alternates
+// with the first (the debris row's figure jumps between the two).
+class PluginRow {
+public:
+    PluginRow(const ffglhost::PluginHost& host, Size size, const std::vector<Setting>& settings,
+              const ffglhost::InputTexture& input, const ffglhost::InputTexture* other,
+              const ffglhost::HostFramebuffer& target, int warmUp)
+        : host_(host), input_(input), other_(other), target_(target)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glViewport(0, 0, size.width, size.height);
+        const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
+        const ffglhost::PluginAnswer made = host.Instantiate(viewport);
+        instance_ = made.Failed() ? nullptr : made.Pointer();
+        if (instance_ == nullptr)
+            return;
+        for (const Setting& s : settings)
+            host.SetParameter(instance_, static_cast<FFUInt32>(host.FindParameter(s.name)), s.value);
+        for (int i = 0; i < warmUp; ++i)
+            FrameMs();
+    }
+    ~PluginRow()
+    {
+        if (instance_ != nullptr)
+            host_.Deinstantiate(instance_);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    PluginRow(const PluginRow&) = delete;
+    PluginRow& operator=(const PluginRow&) = delete;
+
+    bool Made() const { return instance_ != nullptr; }
+
+    double FrameMs()
+    {
+        host_.SetTime(instance_, 1.0 + frame_ / 60.0);
+        const ffglhost::InputTexture& picture = (other_ != nullptr && (frame_ & 1) != 0) ? *other_ : input_;
+        ++frame_;
+        glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+        const qgbench::Clock::time_point start = qgbench::Clock::now();
+        host_.Process(instance_, &picture.record, target_.framebuffer);
+        qgbench::Finish();
+        return qgbench::Milliseconds(start);
+    }
+
+private:
+    const ffglhost::PluginHost& host_;
+    const ffglhost::InputTexture& input_;
+    const ffglhost::InputTexture* other_;
+    const ffglhost::HostFramebuffer& target_;
+    void* instance_ = nullptr;
+    long frame_ = 0;
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+struct RowTimes {
+    bool made = false;
+    double defaults = 0.0, all = 0.0, debris = 0.0, dot = 0.0, copy = 0.0;
+};
+
+// The five rows of the time table at one size: each warmed up, then one
+// frame of each in turn for every round; the median of each.
+RowTimes TimeRows(const ffglhost::PluginHost& host, Size size, int rounds, const qgbench::FigureFrames& pictures,
+                  GLuint bareDotProgram)
+{
+    PluginRow defaultsRow(host, size, {}, pictures.input, nullptr, pictures.target, kSettledWarmUpFrames);
+    PluginRow allRow(host, size, kAllFeatures, pictures.input, nullptr, pictures.target, kSettledWarmUpFrames);
+    PluginRow debrisRow(host, size, kDebrisOn, pictures.input, &pictures.moved, pictures.target, kDebrisWarmUpFrames);
+    RowTimes t;
+    if (!defaultsRow.Made() || !allRow.Made() || !debrisRow.Made())
+        return t;
+    const BareDot bare(bareDotProgram, size, pictures.input);
+    const HostCopy hostCopy(pictures.input);
+    bare.FrameMs(pictures.target);
+    hostCopy.FrameMs(size, pictures.target);
+    std::vector<double> times[5];
+    for (int round = 0; round < rounds; ++round) {
+        times[0].push_back(defaultsRow.FrameMs());
+        times[1].push_back(allRow.FrameMs());
+        times[2].push_back(debrisRow.FrameMs());
+        times[3].push_back(bare.FrameMs(pictures.target));
+        times[4].push_back(hostCopy.FrameMs(size, pictures.target));
+    }
+    t.made = true;
+    t.defaults = Median(times[0]);
+    t.all = Median(times[1]);
+    t.debris = Median(times[2]);
+    t.dot = Median(times[3]);
+    t.copy = Median(times[4]);
+    return t;
 }
 
 // Studio_3D on and off every 10 frames, 200 frames: the worst frame against
@@ -380,7 +508,7 @@ int main(int argc, char** argv)
         --argc;
         ++argv;
     }
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : (debrisOnly ? 10 : 3);
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : (debrisOnly ? 10 : 5);
     const std::string path = memoryOnly ? (argc > 1 ? argv[1] : QG_PLUGIN_PATH) : argc > 2 ? argv[2] : QG_PLUGIN_PATH;
 
     qgbench::BenchHost bench;
@@ -401,8 +529,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qg-bench: the bare dot shader does not compile\n");
         return 1;
     }
-    std::printf("ms per frame, %d frames per row after %d untimed frames (%s)\n", frames, kSettledWarmUpFrames,
-                path.c_str());
+    std::printf("median ms per frame over %d rounds, the rows timed in turn, after %d untimed frames (%d with "
+                "debris) (%s)\n",
+                frames, kSettledWarmUpFrames, kDebrisWarmUpFrames, path.c_str());
     std::printf("%-11s %10s %14s %10s %10s %10s | %14s %14s %10s\n", "size", "defaults", "all features", "debris",
                 "bare dot", "host copy", "defaults/dot", "all/dot", "debris/dot");
     const bool only1080 = argc > 3 && std::string(argv[3]) == "1080";
@@ -413,14 +542,13 @@ int main(int argc, char** argv)
         if (!pictures.Create("qg-bench", size))
             return 1;
         const ffglhost::InputTexture& input = pictures.input;
-        const ffglhost::InputTexture& moved = pictures.moved;
         const ffglhost::HostFramebuffer& target = pictures.target;
-        const double defaults = PluginFrameMs(host, size, {}, frames, input, target, nullptr, kSettledWarmUpFrames);
-        const double all = PluginFrameMs(host, size, kAllFeatures, frames, input, target, nullptr, kSettledWarmUpFrames);
-        const double debris =
-            PluginFrameMs(host, size, kDebrisOn, frames, input, target, &moved, kDebrisWarmUpFrames);
-        const double dot = BareDotFrameMs(bareDot, size, frames, input, target);
-        const double copy = CopyFrameMs(size, frames, input, target);
+        const RowTimes t = TimeRows(host, size, frames, pictures, bareDot);
+        if (!t.made) {
+            std::fprintf(stderr, "qg-bench: no instance at %dx%d\n", size.width, size.height);
+            return 1;
+        }
+        const double defaults = t.defaults, all = t.all, debris = t.debris, dot = t.dot, copy = t.copy;
         const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
         std::printf("%-11s %10.2f %14.2f %10.2f %10.2f %10.2f | %14.2f %14.2f %10.2f\n", label.c_str(), defaults, all,
                     debris, dot, copy, defaults / dot, all / dot, debris / dot);
