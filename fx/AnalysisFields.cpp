@@ -207,7 +207,11 @@ void AnalysisFields::RunInputSmoothing(const FieldFrame& frame, PassPrograms& pr
 {
     const float amin = 1.0f - cc;
     const float warm = inputSmoothingWarm_.Warm();
-    gl::DrawPass(smoothedPair_.Next(), frame.host, programs[Pass::InputSmoothing], quad,
+    // At the input texture's size the input's texels line up with the target's.
+    const bool atInputSize = smoothedSize_.width == frame.hardwareWidth && smoothedSize_.height == frame.hardwareHeight &&
+                             programs.CompileOnce(Pass::InputSmoothingAtInputSize);
+    gl::DrawPass(smoothedPair_.Next(), frame.host,
+                 programs[atInputSize ? Pass::InputSmoothingAtInputSize : Pass::InputSmoothing], quad,
              {{0, frame.hostInput, "inputTexture"}, {1, smoothedPair_.Current().colourTexture, "prevTex"}},
              [&](ffglqs::ShaderProgram& p) {
                  p.SetFloat("amin", amin);

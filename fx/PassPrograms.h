@@ -21,6 +21,7 @@ enum class Pass : std::size_t {
     RevealHistory,
     FlowTerms,
     ReliefField,
+    InputSmoothingAtInputSize,
     Count
 };
 

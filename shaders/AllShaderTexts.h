@@ -36,6 +36,7 @@ struct NamedShaderText {
 inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"PassVertexShader", ShaderStage::Vertex, kPassVS},
     {"InputSmoothingPass", ShaderStage::Fragment, kInputSmoothingFS},
+    {"InputSmoothingAtInputSizePass", ShaderStage::Fragment, kInputSmoothingAtInputSizeFS},
     {"MaskFieldPass", ShaderStage::Fragment, kMaskFieldFS},
     {"FieldBlurPass", ShaderStage::Fragment, kFieldBlurFS},
     {"MaskSmoothingPass", ShaderStage::Fragment, kMaskSmoothingFS},

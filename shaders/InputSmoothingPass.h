@@ -1,11 +1,17 @@
 #pragma once
 
+#include "shaders/JoinedText.h"
+
 // Steadies the keyed edge of the input: only alpha is smoothed over time,
 // colour follows the current frame. Covers the whole input texture (no maxUV)
 // so later readers address the result exactly like the host's input.
+//
+// The target is the input texture's size unless a render scale makes it
+// smaller; at the input's size the variant below reads the input's texel
+// under the fragment unfiltered, which is what the filter gave there.
 namespace shaders {
 
-inline constexpr const char* kInputSmoothingFS = R"GLSL(#version 410 core
+inline constexpr const char* kInputSmoothingBody = R"GLSL(
 in vec2 uv;
 out vec4 fragColor;
 
@@ -16,8 +22,13 @@ uniform float warm;
 
 void main()
 {
+#ifdef INPUT_AT_TARGET_SIZE
+    vec4 c = texelFetch(inputTexture, ivec2(gl_FragCoord.xy), 0);
+#else
     vec4 c = texture(inputTexture, uv);
-    vec4 p = texture(prevTex, uv);
+#endif
+    // The previous result has the target's size: its texel under the fragment.
+    vec4 p = texelFetch(prevTex, ivec2(gl_FragCoord.xy), 0);
     bool history = warm > 0.5;
 
     // A jump of 0.45 or more in alpha is taken at once; smaller ones at rate amin.
@@ -38,5 +49,15 @@ void main()
     fragColor = vec4(col * sa, sa);
 }
 )GLSL";
+
+inline constexpr const char* kInputSmoothingParts[] = {"#version 410 core\n", kInputSmoothingBody};
+inline constexpr auto kInputSmoothingJoined = JoinTexts<JoinedSize(kInputSmoothingParts)>(kInputSmoothingParts);
+inline constexpr const char* kInputSmoothingFS = kInputSmoothingJoined.text;
+
+inline constexpr const char* kInputSmoothingAtInputSizeParts[] = {
+    "#version 410 core\n#define INPUT_AT_TARGET_SIZE 1\n", kInputSmoothingBody};
+inline constexpr auto kInputSmoothingAtInputSizeJoined =
+    JoinTexts<JoinedSize(kInputSmoothingAtInputSizeParts)>(kInputSmoothingAtInputSizeParts);
+inline constexpr const char* kInputSmoothingAtInputSizeFS = kInputSmoothingAtInputSizeJoined.text;
 
 }  // namespace shaders

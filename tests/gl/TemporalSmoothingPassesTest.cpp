@@ -4,6 +4,7 @@
 // texel; a CPU model of the documented rule gives the expected numbers.
 #include "shaders/InputSmoothingPass.h"
 #include "shaders/MaskSmoothingPass.h"
+#include "support/DemoClipFrame.h"
 #include "support/PassHarness.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -196,7 +198,9 @@ PairFixture InputPictures()
     };
 }
 
-class InputSmoothingPass : public SmoothingPass {
+// Each test runs the pass as drawn below the input's size (filtered read of
+// the input) and at it (unfiltered read).
+class InputSmoothingPass : public SmoothingPass, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -204,7 +208,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(program.Compile(shaders::kInputSmoothingFS));
+        ASSERT_TRUE(program.Compile(GetParam()));
         ASSERT_NO_FATAL_FAILURE(Load(InputPictures()));
     }
     std::vector<float> Run(float amin, float warm)
@@ -214,7 +218,7 @@ protected:
     }
 };
 
-TEST_F(InputSmoothingPass, SmoothsOnlyAlphaAndHoldsColourWhereTheFrameIsEmpty)
+TEST_P(InputSmoothingPass, SmoothsOnlyAlphaAndHoldsColourWhereTheFrameIsEmpty)
 {
     const PairFixture fixture = InputPictures();
     for (float amin : {0.0f, 0.1f, 0.6f, 1.0f}) {
@@ -231,7 +235,7 @@ TEST_F(InputSmoothingPass, SmoothsOnlyAlphaAndHoldsColourWhereTheFrameIsEmpty)
     }
 }
 
-TEST_F(InputSmoothingPass, HandWorkedTexels)
+TEST_P(InputSmoothingPass, HandWorkedTexels)
 {
     std::vector<float> out = Run(0.1f, 1.0f);
     auto texel = [&](int t, int i) { return out[static_cast<size_t>(t * 4 + i)]; };
@@ -261,7 +265,7 @@ TEST_F(InputSmoothingPass, HandWorkedTexels)
     }
 }
 
-TEST_F(InputSmoothingPass, ColdPassesTheInputAlphaAndIgnoresThePreviousFrame)
+TEST_P(InputSmoothingPass, ColdPassesTheInputAlphaAndIgnoresThePreviousFrame)
 {
     std::vector<float> out = Run(0.1f, 0.0f);
     const PairFixture fixture = InputPictures();
@@ -271,6 +275,52 @@ TEST_F(InputSmoothingPass, ColdPassesTheInputAlphaAndIgnoresThePreviousFrame)
     // Where the current frame is empty, a stale previous target must not
     // lend its colour.
     EXPECT_EQ(out[6 * 4 + 2], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothReads, InputSmoothingPass,
+                         ::testing::Values(shaders::kInputSmoothingFS, shaders::kInputSmoothingAtInputSizeFS),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? std::string("Filtered") : std::string("AtInputSize");
+                         });
+
+std::vector<float> Normalised(const ffglhost::RgbaImage& image)
+{
+    std::vector<float> out(image.pixels.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<float>(image.pixels[i]) / 255.0f;
+    }
+    return out;
+}
+
+// At the input's size the unfiltered read must give exactly what the filter
+// gave: 8-bit demo clip frames through both programs, warm and cold, into an
+// 8-bit target as the pipeline draws them, compared bit for bit.
+TEST_F(SmoothingPass, TheUnfilteredReadAtTheInputsSizeGivesTheFilteredPicture)
+{
+    const int w = 157;
+    const int h = 89;
+    qgtest::PassProgram atInputSize;
+    ASSERT_TRUE(program.Compile(shaders::kInputSmoothingFS));
+    ASSERT_TRUE(atInputSize.Compile(shaders::kInputSmoothingAtInputSizeFS));
+    qgtest::PassImage filteredTarget;
+    ASSERT_TRUE(current.Create(w, h, Normalised(qgtest::DemoClipFrame(1.3, w, h)), GL_RGBA8));
+    ASSERT_TRUE(previous.Create(w, h, Normalised(qgtest::DemoClipFrame(1.2, w, h)), GL_RGBA8));
+    ASSERT_TRUE(target.Create(w, h, nullptr, GL_RGBA8));
+    ASSERT_TRUE(filteredTarget.Create(w, h, nullptr, GL_RGBA8));
+    for (float warm : {0.0f, 1.0f}) {
+        const std::initializer_list<qgtest::PassSampler> samplers = {{"inputTexture", &current}, {"prevTex", &previous}};
+        program.Draw(filteredTarget, samplers, {{"amin", 0.3f}, {"warm", warm}});
+        atInputSize.Draw(target, samplers, {{"amin", 0.3f}, {"warm", warm}});
+        const std::vector<float> filtered = filteredTarget.Read();
+        const std::vector<float> unfiltered = target.Read();
+        size_t differing = 0;
+        for (size_t i = 0; i < filtered.size(); ++i) {
+            differing += filtered[i] != unfiltered[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u) << "warm " << warm;
+    }
+    atInputSize.Release();
+    filteredTarget.Release();
 }
 
 }  // namespace
