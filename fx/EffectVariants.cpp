@@ -18,6 +18,7 @@ constexpr FeatureDefine kFeatureDefines[] = {
     {kOffReveal, "#define FX_OFF_REVEAL 1\n"},
     {kOffVolume, "#define FX_OFF_VOLUME 1\n"},
     {kOffMixInput, "#define FX_OFF_MIX_INPUT 1\n"},
+    {kAtInputSize, "#define FX_AT_INPUT_SIZE 1\n"},
 };
 
 } // namespace

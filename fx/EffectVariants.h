@@ -16,8 +16,9 @@
 
 namespace fx {
 
-// A set bit compiles the feature out: each define stands ahead of the
-// effect program's body. Every variant also leaves out the main wrapper's
+// A set bit compiles the feature out, or for kAtInputSize lets the program
+// read at its own pixel unfiltered: each define stands ahead of the effect
+// program's body. Every variant also leaves out the main wrapper's
 // inline low-pass of the displacement (FX_OFF_INLINE_LOWPASS): the pipeline
 // low-passes it at field size for every output, so the full program reads
 // the low-passed field too, and every variant, the one with no feature off
@@ -28,8 +29,12 @@ enum VariantFeature : unsigned {
     kOffReveal = 1u << 2,   // FX_OFF_REVEAL: no motion reveal
     kOffVolume = 1u << 3,   // FX_OFF_VOLUME: the effect's Volume_3D is at most 0.001
     kOffMixInput = 1u << 4, // FX_OFF_MIX_INPUT: the effect's Mix is 1, the input weighs nothing
+    // FX_AT_INPUT_SIZE: the effect draws at the size of the input's picture,
+    // so each of its pixels lies on a texel centre of the input and of the
+    // reveal field, where an unfiltered read gives what the filter gives.
+    kAtInputSize = 1u << 5,
 };
-inline constexpr unsigned kVariantCount = 1u << 5;
+inline constexpr unsigned kVariantCount = 1u << 6;
 
 // The framework sections the effect program was assembled with.
 struct VariantSwitches {

@@ -150,10 +150,11 @@ FFResult FXBase::Init()
     // The compiler drops a sampler the program never reads.
     motionReadByEffect_ = ok && (EffectProgram().Location("motionField") >= 0 || stateOn_ || preOn_);
     // The variant for the settings the instance starts with is made now, so
-    // no frame waits for it; should it fail, the full program draws.
+    // no frame waits for it; should it fail, the full program draws. Hosts
+    // feed an input of the output's size nearly always.
     if (ok) {
         variants_.SetTexts(VertexText(), BuildFragmentText(std::string()), FragmentBody());
-        variants_.Build(OffFeatures(*this, variantSwitches_));
+        variants_.Build(OffFeatures(*this, variantSwitches_) | kAtInputSize);
     }
     return ok ? ffgl::kSuccess : ffgl::kFailure;
 }

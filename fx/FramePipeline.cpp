@@ -63,7 +63,10 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     f.renderSize = RenderSize(f.viewport[2], f.viewport[3], f.renderScale);
     f.largeOutput = IsLargeOutput(switches_.genericInertia, f.renderSize);
     f.motionRead = motionReadByEffect_ || DebrisWanted();
-    const unsigned off = OffFeatures(*this, variantSwitches_);
+    // Drawn at the input picture's size, the effect's pixels are its texels.
+    const bool atInputSize = f.renderSize.width == static_cast<std::int32_t>(input.Width) &&
+                             f.renderSize.height == static_cast<std::int32_t>(input.Height);
+    const unsigned off = OffFeatures(*this, variantSwitches_) | (atInputSize ? kAtInputSize : 0u);
     f.reliefPackRead = ReliefPackRead(off);
 
     MarkStage(kStab);

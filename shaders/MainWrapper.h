@@ -8,7 +8,9 @@
 // or 0 ahead of this text; a program variant drops a section whose settings
 // leave it without effect by defining FX_OFF_INERTIA, FX_OFF_RELIEF or
 // FX_OFF_REVEAL, and the inline low-pass of the displacement, which the
-// framework's pipeline never asks for, by defining FX_OFF_INLINE_LOWPASS. An effect text that draws numbers for inspection
+// framework's pipeline never asks for, by defining FX_OFF_INLINE_LOWPASS. A
+// variant drawn at the input picture's size defines FX_AT_INPUT_SIZE and
+// reads the reveal's input and field at its own texel, unfiltered. An effect text that draws numbers for inspection
 // rather than a picture defines FX_RAW_OUTPUT to keep them unclamped; no
 // effect shown to a host does.
 
@@ -73,8 +75,17 @@ void main() {
 #if FX_MOTION_REVEAL && !defined(FX_OFF_REVEAL)
     float fxMotion = fxInRange(Motion, 0.0, 1.0);
     if (Motion_Mode > 0.5 && fxMotion > 0.001) {
+#ifdef FX_AT_INPUT_SIZE
+        // The input and the reveal field (the smoothed input's size) have
+        // one texel per pixel here, centred on it.
+        ivec2 fxTexel = ivec2(i_uv * vec2(textureSize(inputTexture, 0)));
+        float mv = smoothstep(0.02, 0.5, texelFetch(revealField, fxTexel, 0).r);
+        vec4 fxInput = texelFetch(inputTexture, fxTexel, 0);
+#else
         float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
-        fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, fxMotion));
+        vec4 fxInput = srcPM(uv0);
+#endif
+        fragColor = mix(fxInput, fragColor, mix(1.0, mv, fxMotion));
     }
 #endif
 

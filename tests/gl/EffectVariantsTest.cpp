@@ -137,6 +137,8 @@ TEST_F(EffectVariantsTest, EveryVariantDrawsTheFullProgramsPicture)
         {{"Motion_Mode", 1.0f}, {"Motion", 0.8f}, {"Inertia", 2.0f}},
         {{"Render_Scale", 3.0f}, {"Volume_3D", 1.0f}},
         {{"Scope", 1.0f}, {"Studio_3D", 1.0f}, {"Volume_3D", 1.0f}, {"Mix", 0.5f}, {"Motion_Mode", 1.0f}},
+        // The reveal below the input's size reads it filtered.
+        {{"Motion_Mode", 1.0f}, {"Edge_Smooth", 0.0f}, {"Render_Scale", 2.0f}},
     };
     for (const Settings& settings : cases) {
         std::string what;
@@ -163,8 +165,10 @@ TEST_F(EffectVariantsTest, EveryVariantDrawsTheFullProgramsPicture)
 TEST_F(EffectVariantsTest, ASwitchDrawsWithTheFullProgramUntilItsVariantIsReady)
 {
     // Studio_3D on at frame 3, off again two frames after its variant took
-    // over: every frame is the full program's picture.
-    const unsigned defaults = fx::kOffRelief | fx::kOffReveal | fx::kOffVolume | fx::kOffMixInput;
+    // over: every frame is the full program's picture. The frames are drawn
+    // at the input's size.
+    const unsigned defaults =
+        fx::kOffRelief | fx::kOffReveal | fx::kOffVolume | fx::kOffMixInput | fx::kAtInputSize;
     const unsigned relief = defaults & ~fx::kOffRelief;
     int reliefFrames = 0;
     int offAt = -1;
