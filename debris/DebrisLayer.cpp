@@ -27,7 +27,8 @@ int Index(DebrisProgram which)
 // Programs made in variants on their first use, not with the others.
 bool IsVariant(int program)
 {
-    return program == Index(DebrisProgram::Pieces) || program == Index(DebrisProgram::Render);
+    return program == Index(DebrisProgram::Pieces) || program == Index(DebrisProgram::Render) ||
+           program == Index(DebrisProgram::PictureTiles);
 }
 
 // The debris clock wraps so that float seconds keep their precision.
@@ -91,8 +92,11 @@ DebrisLayer::DebrisLayer()
         programs_[i].SetLabel(kLabels[i]);
     for (ffglqs::ShaderProgram& shape : pieceShapes_)
         shape.SetLabel(kLabels[Index(DebrisProgram::Pieces)]);
-    for (ffglqs::ShaderProgram& composite : composites_)
-        composite.SetLabel(kLabels[Index(DebrisProgram::Render)]);
+    for (auto& size : composites_)
+        for (ffglqs::ShaderProgram& composite : size)
+            composite.SetLabel(kLabels[Index(DebrisProgram::Render)]);
+    for (ffglqs::ShaderProgram& picture : pictureTiles_)
+        picture.SetLabel(kLabels[Index(DebrisProgram::PictureTiles)]);
 }
 
 void DebrisLayer::ReplaceText(DebrisProgram which, const char* fragmentText)
@@ -149,13 +153,24 @@ ffglqs::ShaderProgram* DebrisLayer::PiecesProgram(std::int32_t shape)
     return VariantProgram(DebrisProgram::Pieces, pieceShapes_[fixed], kShapeDefines[fixed]);
 }
 
-ffglqs::ShaderProgram* DebrisLayer::CompositeProgram(ShapeLayers drawn)
+ffglqs::ShaderProgram* DebrisLayer::CompositeProgram(ShapeLayers drawn, bool captureAtOutputSize)
 {
-    static const char* const kLayerDefines[3] = {"#define DRAWS_COLOUR 1\n#define DRAWS_LIGHT 1\n",
-                                                 "#define DRAWS_COLOUR 1\n#define DRAWS_LIGHT 0\n",
-                                                 "#define DRAWS_COLOUR 0\n#define DRAWS_LIGHT 1\n"};
+    static const char* const kLayerDefines[2][3] = {
+        {"#define DRAWS_COLOUR 1\n#define DRAWS_LIGHT 1\n", "#define DRAWS_COLOUR 1\n#define DRAWS_LIGHT 0\n",
+         "#define DRAWS_COLOUR 0\n#define DRAWS_LIGHT 1\n"},
+        {"#define CAPTURE_AT_OUTPUT_SIZE 1\n#define DRAWS_COLOUR 1\n#define DRAWS_LIGHT 1\n",
+         "#define CAPTURE_AT_OUTPUT_SIZE 1\n#define DRAWS_COLOUR 1\n#define DRAWS_LIGHT 0\n",
+         "#define CAPTURE_AT_OUTPUT_SIZE 1\n#define DRAWS_COLOUR 0\n#define DRAWS_LIGHT 1\n"}};
     const int variant = drawn.colour && drawn.light ? 0 : (drawn.colour ? 1 : 2);
-    return VariantProgram(DebrisProgram::Render, composites_[variant], kLayerDefines[variant]);
+    const int size = captureAtOutputSize ? 1 : 0;
+    return VariantProgram(DebrisProgram::Render, composites_[size][variant], kLayerDefines[size][variant]);
+}
+
+ffglqs::ShaderProgram* DebrisLayer::PictureTilesProgram(bool captureAtOutputSize)
+{
+    static const char* const kSizeDefines[2] = {"", "#define CAPTURE_AT_OUTPUT_SIZE 1\n"};
+    const int size = captureAtOutputSize ? 1 : 0;
+    return VariantProgram(DebrisProgram::PictureTiles, pictureTiles_[size], kSizeDefines[size]);
 }
 
 void DebrisLayer::ReleasePrograms()
@@ -166,8 +181,13 @@ void DebrisLayer::ReleasePrograms()
     for (ffglqs::ShaderProgram& shape : pieceShapes_) {
         shape.Release();
     }
-    for (ffglqs::ShaderProgram& composite : composites_) {
-        composite.Release();
+    for (auto& size : composites_) {
+        for (ffglqs::ShaderProgram& composite : size) {
+            composite.Release();
+        }
+    }
+    for (ffglqs::ShaderProgram& picture : pictureTiles_) {
+        picture.Release();
     }
 }
 
@@ -224,7 +244,9 @@ bool DebrisLayer::Prepare(std::int32_t rw, std::int32_t rh, std::int32_t ow, std
         return false;
     }
     const std::int32_t shape = kMaterials[MaterialRowIndex(material, defaultRow)].mShape;
-    if (PiecesProgram(shape) == nullptr || CompositeProgram(LayersOfShape(shape)) == nullptr) {
+    const bool captureAtOutputSize = rw == ow && rh == oh && !pictureFiltered_;
+    if (PiecesProgram(shape) == nullptr || CompositeProgram(LayersOfShape(shape), captureAtOutputSize) == nullptr ||
+        PictureTilesProgram(captureAtOutputSize) == nullptr) {
         ReleasePrograms();
         return false;
     }
@@ -436,14 +458,20 @@ void DebrisLayer::Composite(const fx::DebrisFrame& frame, const MaterialRow& row
 
     // Made in Prepare for the material's shape, or here for a shape first
     // drawn after it; without it every tile gets the picture alone.
-    ffglqs::ShaderProgram* layered = CompositeProgram(LayersOfShape(row.mShape));
-    ffglqs::ShaderProgram& picture = programs_[Index(DebrisProgram::PictureTiles)];
+    const bool captureAtOutputSize =
+        captureWidth_ == layers_.Width() && captureHeight_ == layers_.OutputHeight() && !pictureFiltered_;
+    ffglqs::ShaderProgram* layered = CompositeProgram(LayersOfShape(row.mShape), captureAtOutputSize);
+    // Made in Prepare for this frame's sizes.
+    ffglqs::ShaderProgram* picture = PictureTilesProgram(captureAtOutputSize);
+    if (picture == nullptr) {
+        return;
+    }
     {
-        gl::ScopedProgramBinding boundProgram(picture.Name());
-        picture.SetInt("fxTex", 0);
-        DrawTiles(picture, false);
+        gl::ScopedProgramBinding boundProgram(picture->Name());
+        picture->SetInt("fxTex", 0);
+        DrawTiles(*picture, false);
         if (layered == nullptr) {
-            DrawTiles(picture, true);
+            DrawTiles(*picture, true);
         }
     }
     if (layered == nullptr) {

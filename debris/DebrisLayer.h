@@ -88,6 +88,10 @@ public:
     // narrower quad, as the reference for tests of the quads.
     void DrawOnWholeReach(bool on) { wholeReach_ = on; }
 
+    // The picture read through the filter even where it has the output's
+    // size, as the reference for tests of the unfiltered read.
+    void ReadPictureFiltered(bool on) { pictureFiltered_ = on; }
+
     // Another pixel budget for the piece layers, for tests of the banding.
     void SetLayerPixelBudget(std::int64_t pixels) { layers_.SetPixelBudget(pixels); }
     const PieceLayers& Layers() const { return layers_; }
@@ -111,7 +115,10 @@ private:
     // into, compiled on their first use; nullptr once a program failed (the
     // layer is then off from the next Prepare on).
     ffglqs::ShaderProgram* PiecesProgram(std::int32_t shape);
-    ffglqs::ShaderProgram* CompositeProgram(ShapeLayers drawn);
+    // The composite and picture tile programs, for a picture captured at the
+    // output's size or not.
+    ffglqs::ShaderProgram* CompositeProgram(ShapeLayers drawn, bool captureAtOutputSize);
+    ffglqs::ShaderProgram* PictureTilesProgram(bool captureAtOutputSize);
     // `program` made of the texts of `which` with `defines` after the version
     // line, unless it exists.
     ffglqs::ShaderProgram* VariantProgram(DebrisProgram which, ffglqs::ShaderProgram& program,
@@ -150,12 +157,14 @@ private:
     // Every tile whose reached mark is `reached`, drawn by p.
     void DrawTiles(ffglqs::ShaderProgram& p, bool reached) const;
 
-    // Every program but Pieces, which pieceShapes_ holds one of per shape, and
+    // Every program but Pieces, which pieceShapes_ holds one of per shape,
     // Render, which composites_ holds one of per set of layers drawn (both,
-    // colour only, light only).
+    // colour only, light only), and PictureTiles; the last two once for a
+    // picture captured below the output's size and once at it.
     ffglqs::ShaderProgram programs_[static_cast<int>(DebrisProgram::Count)];
     ffglqs::ShaderProgram pieceShapes_[kPieceShapes];
-    ffglqs::ShaderProgram composites_[3];
+    ffglqs::ShaderProgram composites_[2][3];
+    ffglqs::ShaderProgram pictureTiles_[2];
     const char* vertexTexts_[static_cast<int>(DebrisProgram::Count)];
     const char* fragmentTexts_[static_cast<int>(DebrisProgram::Count)];
     PieceLayers layers_;
@@ -171,6 +180,7 @@ private:
     std::int64_t frames_ = 0;
     bool buildFailed_ = false;
     bool wholeReach_ = false;
+    bool pictureFiltered_ = false;
 };
 
 } // namespace debris

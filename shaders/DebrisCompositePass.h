@@ -8,7 +8,8 @@
 // light behind, pieces behind, the picture, light in front, pieces in front;
 // on the others, where every layer is clear, the picture alone, which is what
 // the stack gives there for a third of the texture reads. Always a valid
-// premultiplied colour.
+// premultiplied colour. Programs made with CAPTURE_AT_OUTPUT_SIZE defined,
+// for a picture captured at the output's size, read it unfiltered.
 namespace shaders {
 
 // One instance per tile: the tiles whose reached texel matches
@@ -59,10 +60,16 @@ uniform int bandOrigin;
 
 void main()
 {
-    vec4 f = texture(fxTex, uv);
     // The layers hold a band of the output's rows; the shadow strip its
     // bottom rows.
     ivec2 px = ivec2(uv * outputSize);
+#ifdef CAPTURE_AT_OUTPUT_SIZE
+    // The picture has the output's size: its texel under the fragment, which
+    // is what the filter gave there.
+    vec4 f = texelFetch(fxTex, px, 0);
+#else
+    vec4 f = texture(fxTex, uv);
+#endif
     ivec2 inBand = px - ivec2(0, bandOrigin);
 #if DRAWS_COLOUR
     vec4 back = texelFetch(backTex, inBand, 0);
@@ -108,10 +115,15 @@ in vec2 uv;
 out vec4 fragColor;
 
 uniform sampler2D fxTex;
+uniform vec2 outputSize;
 
 void main()
 {
+#ifdef CAPTURE_AT_OUTPUT_SIZE
+    vec4 o = texelFetch(fxTex, ivec2(uv * outputSize), 0);
+#else
     vec4 o = texture(fxTex, uv);
+#endif
 )GLSL";
 
 inline constexpr const char* kDebrisCompositeFSParts[] = {kDebrisCompositeFSHead, kDebrisLayerStack,
