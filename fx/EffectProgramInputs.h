@@ -33,6 +33,8 @@ inline constexpr EffectSampler kStateSampler{8, "stateTex"};
 // The echo ring's samplers take the units from here on, one per slot.
 inline constexpr GLuint kFirstEchoUnit = 9;
 inline constexpr EffectSampler kInertiaFieldSampler{15, "inertiaField"};
+// Read by the last pass of a draw kept to the moving pixels, not by the effect.
+inline constexpr EffectSampler kMovingPictureSampler{14, "fxMovingPicture"};
 
 inline constexpr const char* kMaxUvUniform = "maxUV";
 inline constexpr const char* kFieldTexelUniform = "fieldTexel";

@@ -46,13 +46,18 @@ unsigned OffFeatures(const ffglqs::Plugin& params, const VariantSwitches& switch
     return off;
 }
 
-std::string VariantDefines(unsigned off)
+std::string VariantDefines(unsigned off, EffectRole role)
 {
     std::string defines = "#define FX_OFF_INLINE_LOWPASS 1\n";
     for (const FeatureDefine& feature : kFeatureDefines) {
         if ((off & feature.bit) != 0) {
             defines += feature.line;
         }
+    }
+    if (role == EffectRole::MarkMoving) {
+        defines += "#define FX_MARK_MOVING 1\n";
+    } else if (role == EffectRole::StillComposite) {
+        defines += "#define FX_STILL_COMPOSITE 1\n";
     }
     return defines;
 }
@@ -64,47 +69,60 @@ void EffectVariants::SetTexts(std::string vertex, std::string fragmentHead, std:
     body_ = std::move(body);
 }
 
-bool EffectVariants::Begin(unsigned off)
+const ffglqs::ShaderProgram& EffectVariants::Variant(unsigned off, EffectRole role) const
 {
-    programs_[off].SetLabel("effect program variant");
-    return programs_[off].BeginCompile(vertex_, std::string(), fragmentHead_ + VariantDefines(off) + body_);
+    return SlotOf(*this, off, role);
 }
 
-bool EffectVariants::Build(unsigned off)
+ffglqs::ShaderProgram& EffectVariants::Slot(unsigned off, EffectRole role)
 {
-    off %= kVariantCount;
-    if (pending_ == off) {
-        pending_ = kVariantCount;
-        return programs_[off].FinishCompile(true) == ffglqs::ShaderProgram::CompileStatus::Ready;
+    return SlotOf(*this, off, role);
+}
+
+bool EffectVariants::Begin(unsigned off, EffectRole role)
+{
+    ffglqs::ShaderProgram& program = Slot(off, role);
+    // The passes read only where the reveal reads.
+    const unsigned defines = role == EffectRole::Picture ? off % kVariantCount : off & kAtInputSize;
+    program.SetLabel(role == EffectRole::Picture ? "effect program variant" : "effect moving-pixel pass");
+    return program.BeginCompile(vertex_, std::string(), fragmentHead_ + VariantDefines(defines, role) + body_);
+}
+
+bool EffectVariants::Build(unsigned off, EffectRole role)
+{
+    ffglqs::ShaderProgram& program = Slot(off, role);
+    if (pending_ == &program) {
+        pending_ = nullptr;
+        return program.FinishCompile(true) == ffglqs::ShaderProgram::CompileStatus::Ready;
     }
-    return programs_[off].Status() == ffglqs::ShaderProgram::CompileStatus::Ready ||
-           (Begin(off) && programs_[off].FinishCompile(true) == ffglqs::ShaderProgram::CompileStatus::Ready);
+    return program.Status() == ffglqs::ShaderProgram::CompileStatus::Ready ||
+           (Begin(off, role) && program.FinishCompile(true) == ffglqs::ShaderProgram::CompileStatus::Ready);
 }
 
-ffglqs::ShaderProgram* EffectVariants::ForFrame(unsigned off)
+ffglqs::ShaderProgram* EffectVariants::ForFrame(unsigned off, EffectRole role)
 {
     using Status = ffglqs::ShaderProgram::CompileStatus;
-    off %= kVariantCount;
-    if (programs_[off].Status() == Status::Ready) {
-        return &programs_[off];
+    ffglqs::ShaderProgram& wanted = Slot(off, role);
+    if (wanted.Status() == Status::Ready) {
+        return &wanted;
     }
-    if (pending_ != kVariantCount) {
-        const unsigned pending = pending_;
-        if (programs_[pending].FinishCompile(false) == Status::Pending) {
+    if (pending_ != nullptr) {
+        ffglqs::ShaderProgram* pending = pending_;
+        if (pending->FinishCompile(false) == Status::Pending) {
             return nullptr;
         }
-        pending_ = kVariantCount;
+        pending_ = nullptr;
         // Finished this frame: on a driver without parallel compilation that
         // was this frame's compile, so the next one starts next frame.
-        if (pending == off) {
-            return programs_[off].Status() == Status::Ready ? &programs_[off] : nullptr;
+        if (pending == &wanted) {
+            return wanted.Status() == Status::Ready ? &wanted : nullptr;
         }
         if (!ffglqs::DriverCompilesInParallel()) {
             return nullptr;
         }
     }
-    if (programs_[off].Status() == Status::None && Begin(off)) {
-        pending_ = off;
+    if (wanted.Status() == Status::None && Begin(off, role)) {
+        pending_ = &wanted;
     }
     return nullptr;
 }
@@ -114,7 +132,11 @@ void EffectVariants::Release()
     for (ffglqs::ShaderProgram& program : programs_) {
         program.Release();
     }
-    pending_ = kVariantCount;
+    for (int k = 0; k < 2; ++k) {
+        markMoving_[k].Release();
+        stillComposite_[k].Release();
+    }
+    pending_ = nullptr;
 }
 
 } // namespace fx

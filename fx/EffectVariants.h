@@ -36,6 +36,14 @@ enum VariantFeature : unsigned {
 };
 inline constexpr unsigned kVariantCount = 1u << 6;
 
+// What a program made of the effect's text draws: the effect's picture, or
+// one of the two passes around a draw kept to the moving pixels (the motion
+// reveal at full shows the input alone where the picture is still): the
+// mark of the moving pixels in a depth buffer, and the output made of the
+// effect's pixels where the picture moves and the input elsewhere. The two
+// passes differ only by where they read (kAtInputSize).
+enum class EffectRole { Picture, MarkMoving, StillComposite };
+
 // The framework sections the effect program was assembled with.
 struct VariantSwitches {
     bool genericInertia = false;
@@ -48,8 +56,8 @@ struct VariantSwitches {
 unsigned OffFeatures(const ffglqs::Plugin& params, const VariantSwitches& switches);
 
 // "#define FX_OFF_INLINE_LOWPASS 1\n", then "#define FX_OFF_RELIEF 1\n" and
-// so on, one line per set bit.
-std::string VariantDefines(unsigned off);
+// so on, one line per set bit; then the role's define, if any.
+std::string VariantDefines(unsigned off, EffectRole role = EffectRole::Picture);
 
 class EffectVariants {
 public:
@@ -58,26 +66,41 @@ public:
     void SetTexts(std::string vertex, std::string fragmentHead, std::string body);
 
     // Compiles one variant now (set-up). False when it does not compile.
-    bool Build(unsigned off);
+    bool Build(unsigned off, EffectRole role = EffectRole::Picture);
 
-    // The ready variant for this frame, or null: draw with the full program.
-    // Starts or advances the compile of the wanted variant; one compile is in
-    // flight at a time, and a variant that failed is not tried again.
-    ffglqs::ShaderProgram* ForFrame(unsigned off);
+    // The ready variant for this frame, or null: draw with the full program
+    // (or, for the two passes, without them). Starts or advances the compile
+    // of the wanted variant; one compile is in flight at a time, and a
+    // variant that failed is not tried again.
+    ffglqs::ShaderProgram* ForFrame(unsigned off, EffectRole role = EffectRole::Picture);
 
     void Release();
 
-    const ffglqs::ShaderProgram& Variant(unsigned off) const { return programs_[off % kVariantCount]; }
+    const ffglqs::ShaderProgram& Variant(unsigned off, EffectRole role = EffectRole::Picture) const;
 
 private:
-    bool Begin(unsigned off);
+    template <class Self>
+    static auto& SlotOf(Self& self, unsigned off, EffectRole role)
+    {
+        const int atInputSize = (off & kAtInputSize) != 0 ? 1 : 0;
+        if (role == EffectRole::MarkMoving)
+            return self.markMoving_[atInputSize];
+        if (role == EffectRole::StillComposite)
+            return self.stillComposite_[atInputSize];
+        return self.programs_[off % kVariantCount];
+    }
+    ffglqs::ShaderProgram& Slot(unsigned off, EffectRole role);
+    bool Begin(unsigned off, EffectRole role);
 
     ffglqs::ShaderProgram programs_[kVariantCount];
+    // The two passes, at the input's size or not.
+    ffglqs::ShaderProgram markMoving_[2];
+    ffglqs::ShaderProgram stillComposite_[2];
     std::string vertex_;
     std::string fragmentHead_;
     std::string body_;
-    // The variant whose compile is in flight; kVariantCount when none.
-    unsigned pending_ = kVariantCount;
+    // The variant whose compile is in flight; null when none.
+    ffglqs::ShaderProgram* pending_ = nullptr;
 };
 
 } // namespace fx

@@ -171,6 +171,7 @@ void FXBase::Clean()
     fields_.Release();
     gl::SharedTargets::Release(scaledTarget_);
     scaledSize_ = Size2{};
+    gl::SharedTargets::Release(movingTarget_);
     if (debris_ != nullptr)
         debris_->Release();
     perfLog_.Release();

@@ -43,6 +43,9 @@ struct FrameReport {
     // kFullProgram.
     unsigned variant = kFullProgram;
     static constexpr unsigned kFullProgram = ~0u;
+    // The effect was drawn on the moving pixels only (the motion reveal at
+    // full), into the moving-pixel target.
+    bool movingOnly = false;
 };
 
 class FXBase : public ffglqs::Effect {
@@ -91,6 +94,10 @@ public:
 
     // For tests and benchmarks: off, every frame draws with the full program.
     void UseProgramVariants(bool on) { useVariants_ = on; }
+    // For tests and benchmarks: off, the effect is drawn on every pixel even
+    // where the motion reveal shows the input alone.
+    void UseMovingOnlyDraw(bool on) { useMovingOnly_ = on; }
+    const gl::SharedTarget* MovingTarget() const { return movingTarget_; }
 
 protected:
     // Calls an effect makes in its constructor before SetupEffect.
@@ -125,6 +132,24 @@ private:
     OutputPath ChooseOutputPath(Size2 renderSize, Size2 outputSize, float renderScale);
     // off: the features this frame's settings leave without effect.
     void DrawEffect(const FieldFrame& frame, OutputPath path, unsigned off);
+    // The effect's program with its inputs bound; offscreenSize: the size of
+    // the debris or scaled picture it draws into, null on the direct path.
+    void DrawEffectProgram(ffglqs::ShaderProgram& program, bool variant, const FieldFrame& frame,
+                           const Size2* offscreenSize);
+    // With the motion reveal at full, the still pixels of a direct frame show
+    // the input alone: the passes that keep the effect's draw to the moving
+    // ones, when they are ready and the moving-pixel target can be had.
+    struct MovingOnlyPasses {
+        ffglqs::ShaderProgram* mark = nullptr;
+        ffglqs::ShaderProgram* composite = nullptr;
+    };
+    MovingOnlyPasses MovingOnlyFor(const FieldFrame& frame, OutputPath path, unsigned off);
+    // Into the bound moving-pixel target: its depth cleared, then the moving
+    // pixels marked.
+    void MarkMovingPixels(ffglqs::ShaderProgram& mark, const FieldFrame& frame);
+    // Into the host framebuffer: the effect's pixels where the picture moves,
+    // the input where it is still.
+    void CompositeMovingPixels(ffglqs::ShaderProgram& composite, const FieldFrame& frame);
     // The frame's program reads the relief field pack: the relief or the
     // volume lighting is on by the same settings that choose the variant, so
     // the full program and every variant find it written.
@@ -152,6 +177,7 @@ private:
     VariantSwitches variantSwitches_;
     EffectVariants variants_;
     bool useVariants_ = true;
+    bool useMovingOnly_ = true;
     // The effect text lights by volume (vol3D).
     bool volumeLighting_ = false;
     // Set at Init: the effect program or effect memory reads the motion field.
@@ -180,6 +206,10 @@ private:
     AnalysisFields fields_;
     gl::SharedTarget* scaledTarget_ = nullptr;
     Size2 scaledSize_;
+    // The effect drawn on its moving pixels only, with the depth buffer that
+    // marks them; shared with the other instances of the context, since it
+    // is written and read within the frame.
+    gl::SharedTarget* movingTarget_ = nullptr;
     BarCounter bars_;
     FrameReport report_;
     std::unique_ptr<DebrisStage> debris_;

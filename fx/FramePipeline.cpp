@@ -5,6 +5,7 @@
 #include "ffgl/FailureReport.h"
 #include "fx/EffectProgramInputs.h"
 #include "fx/ParamLookup.h"
+#include "gl/FrameRenderState.h"
 #include "gl/FramebufferBindingScope.h"
 #include "gl/GlScopes.h"
 
@@ -179,6 +180,7 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
     ffglqs::ShaderProgram* variant = useVariants_ ? variants_.ForFrame(off) : nullptr;
     ffglqs::ShaderProgram& program = variant != nullptr ? *variant : EffectProgram();
     report_.variant = variant != nullptr ? off : FrameReport::kFullProgram;
+    report_.movingOnly = false;
     Size2 offscreenSize;
     if (path == OutputPath::Scaled) {
         offscreenSize = scaledSize_;
@@ -192,10 +194,36 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
         // Shared with other instances: whatever they drew must not show.
         const GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         glClearBufferfv(GL_COLOR, 0, clear);
+        DrawEffectProgram(program, variant != nullptr, f, &offscreenSize);
+        return;
     }
 
+    // The passes are asked for once the effect's own variant is ready, so
+    // its compile comes first.
+    const MovingOnlyPasses moving = variant != nullptr ? MovingOnlyFor(f, path, off) : MovingOnlyPasses{};
+    report_.movingOnly = moving.mark != nullptr;
+    if (!report_.movingOnly) {
+        DrawEffectProgram(program, variant != nullptr, f, nullptr);
+        return;
+    }
+    {
+        // The direct path's picture, drawn where the mark left the depth
+        // test passing; its uniforms are the direct path's.
+        gl::FramebufferBindingScope movingPicture(movingTarget_->target.framebuffer, f.host);
+        glViewport(0, 0, f.renderSize.width, f.renderSize.height);
+        MarkMovingPixels(*moving.mark, f);
+        gl::ScopedDepthTest onlyMarked(GL_EQUAL, false);
+        DrawEffectProgram(program, true, f, nullptr);
+    }
+    glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+    CompositeMovingPixels(*moving.composite, f);
+}
+
+void FXBase::DrawEffectProgram(ffglqs::ShaderProgram& program, bool variant, const FieldFrame& f,
+                               const Size2* offscreenSize)
+{
     gl::ScopedProgramBinding boundProgram(program.Name());
-    if (variant != nullptr) {
+    if (variant) {
         // The driver sent these to the full program.
         SendDefaultUniforms(program);
         SendParamUniforms(program);
@@ -203,9 +231,9 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
     ScopedSampler boundInput(program, kInputSampler, fields_.WorkingInput());
     program.SetVec2(kMaxUvUniform, f.maxU, f.maxV);
     program.SetVec2(kFieldTexelUniform, f.texelX, f.texelY);
-    if (offscreen) {
-        program.SetVec2(kResolutionUniform, static_cast<float>(offscreenSize.width),
-                        static_cast<float>(offscreenSize.height));
+    if (offscreenSize != nullptr) {
+        program.SetVec2(kResolutionUniform, static_cast<float>(offscreenSize->width),
+                        static_cast<float>(offscreenSize->height));
     }
     ScopedSampler boundMask(program, kMaskFieldSampler, fields_.MaskField().colourTexture);
 

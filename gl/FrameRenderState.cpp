@@ -102,6 +102,22 @@ ScopedAttachmentWrites::ScopedAttachmentWrites(const bool* written, int count)
 
 ScopedAttachmentWrites::~ScopedAttachmentWrites() { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }
 
+ScopedDepthTest::ScopedDepthTest(GLenum func, bool write)
+{
+    glGetIntegerv(GL_DEPTH_FUNC, &hostFunc_);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &hostWrite_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(func);
+    glDepthMask(write ? GL_TRUE : GL_FALSE);
+}
+
+ScopedDepthTest::~ScopedDepthTest()
+{
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(static_cast<GLenum>(hostFunc_));
+    glDepthMask(hostWrite_);
+}
+
 ScopedScissor::ScopedScissor()
 {
     glGetIntegerv(GL_SCISSOR_BOX, hostBox_);

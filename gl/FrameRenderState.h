@@ -66,6 +66,22 @@ public:
     ScopedAttachmentWrites& operator=(const ScopedAttachmentWrites&) = delete;
 };
 
+// The depth test on with `func`, and depth writes on or off, for the life of
+// a pass, inside a frame's FrameRenderStateScope (which puts the host's
+// switch back); the host's function and write mask are read once and put
+// back when the scope ends.
+class ScopedDepthTest {
+public:
+    ScopedDepthTest(GLenum func, bool write);
+    ~ScopedDepthTest();
+    ScopedDepthTest(const ScopedDepthTest&) = delete;
+    ScopedDepthTest& operator=(const ScopedDepthTest&) = delete;
+
+private:
+    GLint hostFunc_ = GL_LESS;
+    GLboolean hostWrite_ = GL_TRUE;
+};
+
 // The scissor test on for the life of a pass drawn a strip at a time, inside
 // a frame's FrameRenderStateScope (which puts the host's switch back); the
 // host's scissor box is read once and put back when the scope ends.

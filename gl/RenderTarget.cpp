@@ -125,6 +125,37 @@ bool RenderTarget::Create(std::int32_t w, std::int32_t h, GLenum format)
     return true;
 }
 
+bool RenderTarget::AddDepthBuffer()
+{
+    if (framebuffer == 0 || depthTexture != 0)
+        return false;
+    glGenTextures(1, &depthTexture);
+    if (depthTexture == 0) {
+        ffgl::ReportFailure("render target %dx%d: GL gave no depth texture name", width, height);
+        return false;
+    }
+    {
+        TextureAllocationScope keep;
+        glBindTexture(GL_TEXTURE_2D, depthTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    FramebufferBindingScope bind(framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        ffgl::ReportFailure("render target %dx%d: no depth buffer (framebuffer status 0x%04x)", width, height,
+                            status);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+        glDeleteTextures(1, &depthTexture);
+        depthTexture = 0;
+        return false;
+    }
+    return true;
+}
+
 void RenderTarget::Release()
 {
     width = 0;
@@ -136,6 +167,10 @@ void RenderTarget::Release()
     if (depthRenderbuffer != 0) {
         glDeleteRenderbuffers(1, &depthRenderbuffer);
         depthRenderbuffer = 0;
+    }
+    if (depthTexture != 0) {
+        glDeleteTextures(1, &depthTexture);
+        depthTexture = 0;
     }
     if (colourTexture != 0) {
         glDeleteTextures(1, &colourTexture);

@@ -29,6 +29,7 @@ struct RenderTarget {
     GLenum internalFormat = 0; // GL_RGBA8, GL_RGBA16F or GL_RGBA32F
     GLuint framebuffer = 0;
     GLuint depthRenderbuffer = 0; // never made here; deleted by Release when set
+    GLuint depthTexture = 0;      // made by AddDepthBuffer
     GLuint colourTexture = 0;
 
     // Makes the framebuffer and its texture (linear filtering, clamp to edge,
@@ -36,6 +37,14 @@ struct RenderTarget {
     // on any failure leaves the record released. The caller's framebuffer,
     // texture and unpack buffer bindings are as they were afterwards.
     bool Create(std::int32_t w, std::int32_t h, GLenum format);
+
+    // Attaches a 16-bit depth texture of the target's size (undefined
+    // content), for a pass that keeps a later draw to some of its pixels.
+    // Fails on a target that does not exist or has one; on any other failure
+    // the target stays as it was, without depth. The caller's framebuffer and
+    // texture bindings are as they were afterwards.
+    bool AddDepthBuffer();
+    bool HasDepth() const { return depthTexture != 0; }
 
     // Deletes every non-zero name and zeroes it; safe on an empty target.
     // The internal format is kept.
@@ -55,9 +64,10 @@ private:
         internalFormat = other.internalFormat;
         framebuffer = other.framebuffer;
         depthRenderbuffer = other.depthRenderbuffer;
+        depthTexture = other.depthTexture;
         colourTexture = other.colourTexture;
         other.width = other.height = 0;
-        other.framebuffer = other.depthRenderbuffer = other.colourTexture = 0;
+        other.framebuffer = other.depthRenderbuffer = other.depthTexture = other.colourTexture = 0;
     }
 };
 

@@ -72,6 +72,7 @@ GlStateSnapshot GlStateSnapshot::Capture()
     glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.blendEquationAlpha);
     glGetBooleanv(GL_COLOR_WRITEMASK, s.colorMask);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+    glGetIntegerv(GL_DEPTH_FUNC, &s.depthFunc);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &s.unpackAlignment);
     glGetIntegerv(GL_PACK_ALIGNMENT, &s.packAlignment);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColor);
@@ -196,6 +197,7 @@ std::string GlStateSnapshot::Differences(const GlStateSnapshot& before, const Gl
     const GLint maskAfter[4] = {after.colorMask[0], after.colorMask[1], after.colorMask[2], after.colorMask[3]};
     w.Values("colour write mask", maskBefore, maskAfter, 4);
     w.Value("depth write mask", before.depthMask, after.depthMask);
+    w.Value("depth function", before.depthFunc, after.depthFunc);
     w.Value("unpack alignment", before.unpackAlignment, after.unpackAlignment);
     w.Value("pack alignment", before.packAlignment, after.packAlignment);
     w.Floats("clear colour", before.clearColor, after.clearColor, 4);

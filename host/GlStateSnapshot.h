@@ -33,6 +33,7 @@ struct GlStateSnapshot {
     GLint blendEquationRgb = 0, blendEquationAlpha = 0;
     GLboolean colorMask[4] = {};
     GLboolean depthMask = GL_FALSE;
+    GLint depthFunc = 0;
     GLint unpackAlignment = 0;
     GLint packAlignment = 0;
     GLfloat clearColor[4] = {};

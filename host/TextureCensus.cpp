@@ -106,6 +106,7 @@ std::string TextureCensus::FormatName(unsigned internalFormat)
         {GL_R32F, "R32F"},       {GL_R8, "R8"},                   {GL_RG8, "RG8"},
         {GL_RGB8, "RGB8"},       {GL_RGB16F, "RGB16F"},           {GL_RGB32F, "RGB32F"},
         {GL_RGB10_A2, "RGB10_A2"}, {GL_R11F_G11F_B10F, "R11F_G11F_B10F"}, {GL_SRGB8_ALPHA8, "SRGB8_ALPHA8"},
+        {GL_DEPTH_COMPONENT16, "DEPTH16"},
     };
     for (const Named& n : kNames)
         if (n.format == internalFormat)

@@ -10,7 +10,10 @@
 // FX_OFF_REVEAL, and the inline low-pass of the displacement, which the
 // framework's pipeline never asks for, by defining FX_OFF_INLINE_LOWPASS. A
 // variant drawn at the input picture's size defines FX_AT_INPUT_SIZE and
-// reads the reveal's input and field at its own texel, unfiltered. An effect text that draws numbers for inspection
+// reads the reveal's input and field at its own texel, unfiltered. With
+// FX_MARK_MOVING or FX_STILL_COMPOSITE defined the text is one of the two
+// passes that keep the effect's draw to the moving pixels when the motion
+// reveal shows the input alone elsewhere. An effect text that draws numbers for inspection
 // rather than a picture defines FX_RAW_OUTPUT to keep them unclamped; no
 // effect shown to a host does.
 
@@ -25,6 +28,54 @@ inline constexpr const char* kWrapperDeclarations =
     "uniform float fxInertiaPre;\n";
 
 inline constexpr const char* kMainWrapper = R"GLSL(
+#if FX_MOTION_REVEAL
+// The motion reveal's weight of the effect at this pixel (Motion aside), and
+// the input it shows in the effect's place. One text for the main and for
+// the two passes that leave the still pixels out of the effect's draw.
+float fxRevealMoving() {
+#ifdef FX_AT_INPUT_SIZE
+    // The input and the reveal field (the smoothed input's size) have one
+    // texel per pixel here, centred on it.
+    return smoothstep(0.02, 0.5, texelFetch(revealField, ivec2(i_uv * vec2(textureSize(inputTexture, 0))), 0).r);
+#else
+    return smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
+#endif
+}
+
+vec4 fxRevealInput() {
+#ifdef FX_AT_INPUT_SIZE
+    return texelFetch(inputTexture, ivec2(i_uv * vec2(textureSize(inputTexture, 0))), 0);
+#else
+    return srcPM(i_uv / maxUV);
+#endif
+}
+#endif
+
+#if defined(FX_MARK_MOVING) || defined(FX_STILL_COMPOSITE)
+// With Motion at 1 a still pixel shows the input alone. The first pass marks
+// the moving pixels in the depth buffer of the effect's own target, so the
+// effect is drawn only there; the second gives each pixel of the output the
+// effect's pixel where it moves and the input, as the main below ends it,
+// where it is still.
+uniform sampler2D fxMovingPicture;
+
+void main() {
+#ifdef FX_MARK_MOVING
+    if (!(fxRevealMoving() > 0.0)) discard;
+    fragColor = vec4(0.0);
+#else
+    if (fxRevealMoving() > 0.0) {
+        fragColor = texelFetch(fxMovingPicture, ivec2(gl_FragCoord.xy), 0);
+    } else {
+#ifdef FX_RAW_OUTPUT
+        fragColor = fxRevealInput();
+#else
+        fragColor = safePM(fxRevealInput());
+#endif
+    }
+#endif
+}
+#else
 void main() {
     vec2 uv0 = i_uv / maxUV;
     fxUV = i_uv;
@@ -75,17 +126,7 @@ void main() {
 #if FX_MOTION_REVEAL && !defined(FX_OFF_REVEAL)
     float fxMotion = fxInRange(Motion, 0.0, 1.0);
     if (Motion_Mode > 0.5 && fxMotion > 0.001) {
-#ifdef FX_AT_INPUT_SIZE
-        // The input and the reveal field (the smoothed input's size) have
-        // one texel per pixel here, centred on it.
-        ivec2 fxTexel = ivec2(i_uv * vec2(textureSize(inputTexture, 0)));
-        float mv = smoothstep(0.02, 0.5, texelFetch(revealField, fxTexel, 0).r);
-        vec4 fxInput = texelFetch(inputTexture, fxTexel, 0);
-#else
-        float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
-        vec4 fxInput = srcPM(uv0);
-#endif
-        fragColor = mix(fxInput, fragColor, mix(1.0, mv, fxMotion));
+        fragColor = mix(fxRevealInput(), fragColor, mix(1.0, fxRevealMoving(), fxMotion));
     }
 #endif
 
@@ -95,6 +136,7 @@ void main() {
     fragColor = safePM(fragColor);
 #endif
 }
+#endif
 )GLSL";
 
 }  // namespace shaders

@@ -1,0 +1,66 @@
+// FXBase's draw of the effect on the moving pixels only. With the motion
+// reveal at full (Motion 1) a still pixel of the output is the input alone:
+// the effect's colour there is weighed by 0. A pass marks the moving pixels
+// in the depth buffer of a target of the frame's size, the effect is drawn
+// into that target with the depth test, and a last pass writes the output:
+// the effect's pixel where the picture moves, the input where it is still.
+// A block of pixels that fails the depth test is not shaded, on a GPU and on
+// a software rasteriser alike, so the effect costs in proportion to the
+// moving part of the picture. All three programs are made of the effect's
+// text and decide "moving" by the same lines at the same coordinate.
+#include "fx/FXBase.h"
+
+#include "fx/EffectProgramInputs.h"
+#include "fx/ParamLookup.h"
+#include "gl/FrameRenderState.h"
+
+namespace fx {
+
+FXBase::MovingOnlyPasses FXBase::MovingOnlyFor(const FieldFrame& f, OutputPath path, unsigned off)
+{
+    // The reveal ran this frame and shows the input alone where nothing
+    // moves; the picture is drawn at the output's size and place, so the
+    // effect's pixels are the output's (an effect may read gl_FragCoord).
+    const bool applies = useMovingOnly_ && path == OutputPath::Direct && switches_.motionReveal &&
+                         (off & kOffReveal) == 0 && fields_.Report().revealRan && fields_.RevealHistory().Exists() &&
+                         ParamInRange(*this, kMotionParam) >= 1.0f && f.viewport[0] == 0 && f.viewport[1] == 0 &&
+                         f.renderSize.width == f.viewport[2] && f.renderSize.height == f.viewport[3];
+    if (!applies) {
+        return {};
+    }
+    MovingOnlyPasses passes;
+    passes.mark = variants_.ForFrame(off, EffectRole::MarkMoving);
+    passes.composite = passes.mark != nullptr ? variants_.ForFrame(off, EffectRole::StillComposite) : nullptr;
+    if (passes.composite == nullptr ||
+        !gl::SharedTargets::Acquire(movingTarget_, f.renderSize.width, f.renderSize.height) ||
+        (!movingTarget_->target.HasDepth() && !movingTarget_->target.AddDepthBuffer())) {
+        return {};
+    }
+    return passes;
+}
+
+void FXBase::MarkMovingPixels(ffglqs::ShaderProgram& mark, const FieldFrame& f)
+{
+    // Depth is written where the mark does not discard; the effect's draw
+    // then passes only where its depth equals that, as the same quad's does.
+    gl::ScopedDepthTest marking(GL_ALWAYS, true);
+    const GLfloat far = 1.0f;
+    glClearBufferfv(GL_DEPTH, 0, &far);
+    gl::ScopedProgramBinding boundProgram(mark.Name());
+    ScopedSampler boundInput(mark, kInputSampler, fields_.WorkingInput());
+    ScopedSampler boundReveal(mark, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
+    mark.SetVec2(kMaxUvUniform, f.maxU, f.maxV);
+    Quad().Draw();
+}
+
+void FXBase::CompositeMovingPixels(ffglqs::ShaderProgram& composite, const FieldFrame& f)
+{
+    gl::ScopedProgramBinding boundProgram(composite.Name());
+    ScopedSampler boundInput(composite, kInputSampler, fields_.WorkingInput());
+    ScopedSampler boundReveal(composite, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
+    ScopedSampler boundPicture(composite, kMovingPictureSampler, movingTarget_->target.colourTexture);
+    composite.SetVec2(kMaxUvUniform, f.maxU, f.maxV);
+    Quad().Draw();
+}
+
+} // namespace fx

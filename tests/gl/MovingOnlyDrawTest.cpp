@@ -1,0 +1,135 @@
+// With the motion reveal at full the effect is drawn on the moving pixels
+// only, and the still ones get the input: the picture is the one the effect
+// drawn on every pixel gives, bit for bit, whether the reveal reads at the
+// input's texels or filtered; the draw is taken only where it may be; and
+// the host's depth state comes back as the host left it.
+#include "effects/Kalo_Glimmet.h"
+#include "fx/FXBase.h"
+#include "host/GlStateSnapshot.h"
+
+#include "support/DemoClipFrame.h"
+#include "support/DirectFrame.h"
+#include "support/PluginSession.h"
+#include "support/SetParam.h"
+#include "support/SharedGlContext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ffglhost::RgbaImage;
+using Settings = std::vector<std::pair<const char*, float>>;
+
+constexpr int kW = 160;
+constexpr int kH = 90;
+// A background compile of the variants may take many small frames.
+constexpr int kMaxFrames = 400;
+
+struct Drawn {
+    std::vector<RgbaImage> pictures;
+    std::vector<bool> movingOnly;
+};
+
+class MovingOnlyDrawTest : public qgtest::GlTest {
+protected:
+    // Frames of the demo clip's moving figure, the input `inputScale` times
+    // the output's size, until the moving-only draw has drawn `wanted` frames
+    // (or `frames` frames when it is off). The host leaves an odd depth
+    // state, which every frame must leave alone.
+    Drawn Draw(const Settings& settings, bool movingOnly, int inputScale, int wanted, int frames = 0)
+    {
+        Drawn out;
+        qgtest::DirectFrame frame;
+        const int iw = kW * inputScale, ih = kH * inputScale;
+        EXPECT_TRUE(frame.Create(kW, kH, qgtest::DemoClipFrame(0.9, iw, ih)));
+        Kalo_Glimmet effect;
+        EXPECT_TRUE(frame.Setup(effect));
+        effect.UseMovingOnlyDraw(movingOnly);
+        for (const auto& [name, value] : settings)
+            qgtest::SetParam(effect, name, value);
+        int movingFrames = 0;
+        for (int f = 0; f < kMaxFrames; ++f) {
+            if (frames > 0 ? f == frames : movingFrames == wanted)
+                break;
+            EXPECT_TRUE(frame.Update(qgtest::DemoClipFrame(0.9 + f / 15.0, iw, ih)));
+            glDepthFunc(GL_GREATER);
+            glDepthMask(GL_FALSE);
+            // The frame draws with this viewport.
+            glViewport(0, 0, kW, kH);
+            const ffglhost::GlStateSnapshot before = ffglhost::GlStateSnapshot::Capture();
+            EXPECT_EQ(frame.Draw(effect, 1.0 + f / 30.0), ffgl::kSuccess);
+            EXPECT_EQ(ffglhost::GlStateSnapshot::Differences(before, ffglhost::GlStateSnapshot::Capture()), "")
+                << "frame " << f;
+            glDepthFunc(GL_LESS);
+            glDepthMask(GL_TRUE);
+            RgbaImage picture;
+            EXPECT_TRUE(frame.Read(&picture));
+            out.pictures.push_back(std::move(picture));
+            out.movingOnly.push_back(effect.LastFrame().movingOnly);
+            movingFrames += effect.LastFrame().movingOnly ? 1 : 0;
+        }
+        effect.ReleaseGl();
+        frame.Release();
+        return out;
+    }
+};
+
+TEST_F(MovingOnlyDrawTest, DrawsThePictureOfTheWholeDraw)
+{
+    struct Case {
+        const char* what;
+        Settings settings;
+        int inputScale;
+    };
+    const Case cases[] = {
+        {"motion reveal", {{"Motion_Mode", 1.0f}}, 1},
+        {"every feature",
+         {{"Scope", 1.0f},
+          {"Mask_Source", 1.0f},
+          {"Motion_Mode", 1.0f},
+          {"Inertia", 2.0f},
+          {"Studio_3D", 1.0f},
+          {"Volume_3D", 1.0f}},
+         1},
+        // Not at the input's size: the reveal and the input are read filtered.
+        {"every feature, input twice the output's size",
+         {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Mix", 0.6f}},
+         2},
+    };
+    for (const Case& c : cases) {
+        const Drawn moving = Draw(c.settings, true, c.inputScale, 6);
+        ASSERT_TRUE(moving.movingOnly.back()) << c.what << ": the moving-only draw never ran";
+        const Drawn whole = Draw(c.settings, false, c.inputScale, 0, static_cast<int>(moving.pictures.size()));
+        ASSERT_EQ(whole.pictures.size(), moving.pictures.size());
+        for (size_t f = 0; f < whole.pictures.size(); ++f) {
+            EXPECT_FALSE(whole.movingOnly[f]);
+            EXPECT_EQ(qgtest::MaxChannelDifference(moving.pictures[f], whole.pictures[f]), 0)
+                << c.what << ", frame " << f << (moving.movingOnly[f] ? " (moving only)" : "") << ": "
+                << qgtest::DescribeDifferences(moving.pictures[f], whole.pictures[f], 0);
+        }
+    }
+}
+
+TEST_F(MovingOnlyDrawTest, IsTakenOnlyWhereTheStillPixelsShowTheInputAlone)
+{
+    // Each frame of these draws the effect on every pixel: the effect's
+    // colour weighs something everywhere, or the reveal is off, or the
+    // picture goes through a target of another size.
+    const Settings cases[] = {
+        {{"Motion_Mode", 1.0f}, {"Motion", 0.99f}},
+        {{"Motion_Mode", 0.0f}, {"Studio_3D", 1.0f}},
+        {{"Motion_Mode", 1.0f}, {"Render_Scale", 2.0f}},
+        {{"Motion_Mode", 1.0f}, {"Material", 9.0f}, {"Debris", 1.0f}},
+    };
+    for (const Settings& settings : cases) {
+        const Drawn drawn = Draw(settings, true, 1, 0, 40);
+        for (size_t f = 0; f < drawn.movingOnly.size(); ++f)
+            EXPECT_FALSE(drawn.movingOnly[f]) << settings[0].first << "/" << settings[1].first << ", frame " << f;
+    }
+}
+
+} // namespace
