@@ -61,8 +61,10 @@ constexpr int kDebrisWarmUpFrames = 30;
 constexpr int kSettledWarmUpFrames = 5;
 
 // Frames drawn before the memory census: the debris layer makes its layers on
-// its first debris frame, and every other target exists after the first.
-constexpr int kCensusFrames = 3;
+// its first debris frame, and the moving-pixel target of the motion reveal
+// is made once the program variants for the settings are ready, which are
+// compiled a frame at a time where the driver compiles in the background.
+constexpr int kCensusFrames = 20;
 
 double Mib(long long bytes)
 {
