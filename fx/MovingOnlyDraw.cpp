@@ -44,8 +44,8 @@ void FXBase::MarkMovingPixels(ffglqs::ShaderProgram& mark, const FieldFrame& f)
     // Depth is written where the mark does not discard; the effect's draw
     // then passes only where its depth equals that, as the same quad's does.
     gl::ScopedDepthTest marking(GL_ALWAYS, true);
-    const GLfloat far = 1.0f;
-    glClearBufferfv(GL_DEPTH, 0, &far);
+    const GLfloat farthest = 1.0f;
+    glClearBufferfv(GL_DEPTH, 0, &farthest);
     gl::ScopedProgramBinding boundProgram(mark.Name());
     ScopedSampler boundInput(mark, kInputSampler, fields_.WorkingInput());
     ScopedSampler boundReveal(mark, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
