@@ -136,9 +136,9 @@ private:
     // the debris or scaled picture it draws into, null on the direct path.
     void DrawEffectProgram(ffglqs::ShaderProgram& program, bool variant, const FieldFrame& frame,
                            const Size2* offscreenSize);
-    // With the motion reveal at full, the still pixels of a direct frame show
-    // the input alone: the passes that keep the effect's draw to the moving
-    // ones, when they are ready and the moving-pixel target can be had.
+    // With the motion reveal at full, the still pixels show the input alone:
+    // the passes that keep the effect's draw to the moving ones, when they
+    // are ready and the moving-pixel target can be had.
     struct MovingOnlyPasses {
         ffglqs::ShaderProgram* mark = nullptr;
         ffglqs::ShaderProgram* composite = nullptr;
@@ -147,8 +147,8 @@ private:
     // Into the bound moving-pixel target: its depth cleared, then the moving
     // pixels marked.
     void MarkMovingPixels(ffglqs::ShaderProgram& mark, const FieldFrame& frame);
-    // Into the host framebuffer: the effect's pixels where the picture moves,
-    // the input where it is still.
+    // Into the picture's target: the effect's pixels where the picture
+    // moves, the input where it is still.
     void CompositeMovingPixels(ffglqs::ShaderProgram& composite, const FieldFrame& frame);
     // The frame's program reads the relief field pack: the relief or the
     // volume lighting is on by the same settings that choose the variant, so
@@ -208,7 +208,8 @@ private:
     Size2 scaledSize_;
     // The effect drawn on its moving pixels only, with the depth buffer that
     // marks them; shared with the other instances of the context, since it
-    // is written and read within the frame.
+    // is written and read within the frame, but never the picture target
+    // it is composited into.
     gl::SharedTarget* movingTarget_ = nullptr;
     BarCounter bars_;
     FrameReport report_;

@@ -176,47 +176,54 @@ OutputPath FXBase::ChooseOutputPath(Size2 renderSize, Size2 outputSize, float re
 
 void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
 {
-    std::optional<gl::FramebufferBindingScope> offscreen;
     ffglqs::ShaderProgram* variant = useVariants_ ? variants_.ForFrame(off) : nullptr;
     ffglqs::ShaderProgram& program = variant != nullptr ? *variant : EffectProgram();
     report_.variant = variant != nullptr ? off : FrameReport::kFullProgram;
-    report_.movingOnly = false;
+    // The picture's target: the host framebuffer, or the scaled picture or
+    // the debris capture, of the render size.
+    GLuint offscreen = 0;
     Size2 offscreenSize;
     if (path == OutputPath::Scaled) {
+        offscreen = scaledTarget_->target.framebuffer;
         offscreenSize = scaledSize_;
-        offscreen.emplace(scaledTarget_->target.framebuffer, f.host);
     } else if (path == OutputPath::Debris) {
+        offscreen = debris_->Capture()->framebuffer;
         offscreenSize = Size2{debris_->CaptureWidth(), debris_->CaptureHeight()};
-        offscreen.emplace(debris_->Capture()->framebuffer, f.host);
     }
-    if (offscreen) {
-        glViewport(0, 0, offscreenSize.width, offscreenSize.height);
-        // Shared with other instances: whatever they drew must not show.
-        const GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        glClearBufferfv(GL_COLOR, 0, clear);
-        DrawEffectProgram(program, variant != nullptr, f, &offscreenSize);
-        return;
-    }
+    const Size2* resolution = offscreen != 0 ? &offscreenSize : nullptr;
 
     // The passes are asked for once the effect's own variant is ready, so
     // its compile comes first.
     const MovingOnlyPasses moving = variant != nullptr ? MovingOnlyFor(f, path, off) : MovingOnlyPasses{};
     report_.movingOnly = moving.mark != nullptr;
-    if (!report_.movingOnly) {
-        DrawEffectProgram(program, variant != nullptr, f, nullptr);
-        return;
-    }
-    {
-        // The direct path's picture, drawn where the mark left the depth
-        // test passing; its uniforms are the direct path's.
+    if (report_.movingOnly) {
+        // The picture as its target would get it, drawn where the mark left
+        // the depth test passing.
         gl::FramebufferBindingScope movingPicture(movingTarget_->target.framebuffer, f.host);
         glViewport(0, 0, f.renderSize.width, f.renderSize.height);
         MarkMovingPixels(*moving.mark, f);
         gl::ScopedDepthTest onlyMarked(GL_EQUAL, false);
-        DrawEffectProgram(program, true, f, nullptr);
+        DrawEffectProgram(program, true, f, resolution);
     }
-    glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
-    CompositeMovingPixels(*moving.composite, f);
+
+    std::optional<gl::FramebufferBindingScope> boundOffscreen;
+    if (offscreen != 0) {
+        boundOffscreen.emplace(offscreen, f.host);
+        glViewport(0, 0, offscreenSize.width, offscreenSize.height);
+        if (!report_.movingOnly) {
+            // Shared with other instances: whatever they drew must not show.
+            // The moving pixels' composite writes every pixel.
+            const GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            glClearBufferfv(GL_COLOR, 0, clear);
+        }
+    } else if (report_.movingOnly) {
+        glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+    }
+    if (report_.movingOnly) {
+        CompositeMovingPixels(*moving.composite, f);
+    } else {
+        DrawEffectProgram(program, variant != nullptr, f, resolution);
+    }
 }
 
 void FXBase::DrawEffectProgram(ffglqs::ShaderProgram& program, bool variant, const FieldFrame& f,

@@ -1,9 +1,11 @@
 // FXBase's draw of the effect on the moving pixels only. With the motion
-// reveal at full (Motion 1) a still pixel of the output is the input alone:
+// reveal at full (Motion 1) a still pixel of the picture is the input alone:
 // the effect's colour there is weighed by 0. A pass marks the moving pixels
-// in the depth buffer of a target of the frame's size, the effect is drawn
-// into that target with the depth test, and a last pass writes the output:
-// the effect's pixel where the picture moves, the input where it is still.
+// in the depth buffer of a target of the render size, the effect is drawn
+// into that target with the depth test, and a last pass writes the picture
+// into its own target (the host framebuffer, the scaled picture or the
+// debris capture): the effect's pixel where the picture moves, the input
+// where it is still.
 // A block of pixels that fails the depth test is not shaded, on a GPU and on
 // a software rasteriser alike, so the effect costs in proportion to the
 // moving part of the picture. All three programs are made of the effect's
@@ -19,12 +21,15 @@ namespace fx {
 FXBase::MovingOnlyPasses FXBase::MovingOnlyFor(const FieldFrame& f, OutputPath path, unsigned off)
 {
     // The reveal ran this frame and shows the input alone where nothing
-    // moves; the picture is drawn at the output's size and place, so the
-    // effect's pixels are the output's (an effect may read gl_FragCoord).
-    const bool applies = useMovingOnly_ && path == OutputPath::Direct && switches_.motionReveal &&
+    // moves. The moving pixels are drawn at the render size from (0, 0): on
+    // the direct path only when that is the output's size and place, so that
+    // the effect's pixels are the output's (an effect may read gl_FragCoord).
+    const bool sameFragments = path != OutputPath::Direct ||
+                               (f.viewport[0] == 0 && f.viewport[1] == 0 && f.renderSize.width == f.viewport[2] &&
+                                f.renderSize.height == f.viewport[3]);
+    const bool applies = useMovingOnly_ && path != OutputPath::None && sameFragments && switches_.motionReveal &&
                          (off & kOffReveal) == 0 && fields_.Report().revealRan && fields_.RevealHistory().Exists() &&
-                         ParamInRange(*this, kMotionParam) >= 1.0f && f.viewport[0] == 0 && f.viewport[1] == 0 &&
-                         f.renderSize.width == f.viewport[2] && f.renderSize.height == f.viewport[3];
+                         ParamInRange(*this, kMotionParam) >= 1.0f;
     if (!applies) {
         return {};
     }
@@ -32,7 +37,8 @@ FXBase::MovingOnlyPasses FXBase::MovingOnlyFor(const FieldFrame& f, OutputPath p
     passes.mark = variants_.ForFrame(off, EffectRole::MarkMoving);
     passes.composite = passes.mark != nullptr ? variants_.ForFrame(off, EffectRole::StillComposite) : nullptr;
     if (passes.composite == nullptr ||
-        !gl::SharedTargets::Acquire(movingTarget_, f.renderSize.width, f.renderSize.height) ||
+        !gl::SharedTargets::Acquire(movingTarget_, f.renderSize.width, f.renderSize.height,
+                                    gl::SharedUse::MovingPixels) ||
         (!movingTarget_->target.HasDepth() && !movingTarget_->target.AddDepthBuffer())) {
         return {};
     }

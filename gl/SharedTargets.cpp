@@ -12,21 +12,22 @@ ffgl::ProcessRegistry<SharedTarget>& Registry()
     return ffgl::ProcessRegistry<SharedTarget>::Get();
 }
 
-bool MatchesSize(const SharedTarget& entry, std::int32_t w, std::int32_t h)
+bool Matches(const SharedTarget& entry, std::int32_t w, std::int32_t h, SharedUse use)
 {
-    return entry.width == w && entry.height == h && entry.format == GL_RGBA8 && entry.target.Exists();
+    return entry.width == w && entry.height == h && entry.format == GL_RGBA8 && entry.use == use &&
+           entry.target.Exists();
 }
 
 } // namespace
 
 namespace SharedTargets {
 
-bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h)
+bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h, SharedUse use)
 {
     void* context = platform::CurrentGlContextKey();
     // Asked every frame, so the address alone decides: a context recreated
     // under a holder has taken the holder's own objects with it too.
-    if (handle != nullptr && handle->context.handle == context && MatchesSize(*handle, w, h))
+    if (handle != nullptr && handle->context.handle == context && Matches(*handle, w, h, use))
         return true;
     Release(handle);
     if (context == nullptr) {
@@ -39,7 +40,7 @@ bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h)
         Registry().Count() != 0 ? platform::IdentifyGlContext(context) : platform::GlContextIdentity{};
     if (current.generation != 0) {
         handle = Registry().Share([&](const SharedTarget& entry) {
-            return entry.context == current && MatchesSize(entry, w, h);
+            return entry.context == current && Matches(entry, w, h, use);
         });
         if (handle != nullptr)
             return true;
@@ -49,6 +50,7 @@ bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h)
     entry->width = w;
     entry->height = h;
     entry->format = GL_RGBA8;
+    entry->use = use;
     if (!entry->target.Create(w, h, GL_RGBA8)) {
         entry->target.Release();
         delete entry;

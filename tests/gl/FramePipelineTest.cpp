@@ -486,22 +486,33 @@ TEST_F(FramePipelineTest, SteadyFramesAllocateNothingAndLookUpNoUniform)
     const struct {
         const char* what;
         std::vector<std::pair<const char*, float>> settings;
+        // The moving-only draw of the motion reveal, whose programs are made
+        // after the variant's: the frames are steady once it has drawn.
+        bool movingOnly;
     } cases[] = {
-        {"defaults", {}},
+        {"defaults", {}, false},
         {"every feature, scaled",
          {{"Scope", 1.0f}, {"Mask_Source", 1.0f}, {"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Volume_3D", 1.0f},
-          {"Inertia", 2.0f}, {"Render_Scale", 3.0f}}},
-        {"debris", {{"Scope", 1.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}},
+          {"Inertia", 2.0f}, {"Render_Scale", 3.0f}},
+         true},
+        {"every feature, reveal below full",
+         {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}, {"Motion", 0.5f}, {"Studio_3D", 1.0f}, {"Inertia", 2.0f}},
+         false},
+        {"debris", {{"Scope", 1.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}, false},
     };
     for (const auto& c : cases) {
         Kalo_Glimmet& effect = Make<Kalo_Glimmet>(frame);
         for (const auto& s : c.settings)
             SetParam(effect, s.first, s.second);
-        for (int i = 0; i < 3; ++i)
+        int i = 0;
+        for (int steady = 0; steady < 3 && i < 200; ++i) {
             ASSERT_EQ(frame.Draw(effect, 1.0 + i / 60.0), ffgl::kSuccess);
+            steady = effect.LastFrame().movingOnly == c.movingOnly ? steady + 1 : 0;
+        }
+        ASSERT_EQ(effect.LastFrame().movingOnly, c.movingOnly) << c.what;
         const std::int64_t allocations = qgtest::AllocationCount();
         const std::int64_t lookups = ffglqs::ShaderProgram::UniformLookupCount();
-        for (int i = 3; i < 6; ++i)
+        for (const int end = i + 3; i < end; ++i)
             ASSERT_EQ(frame.Draw(effect, 1.0 + i / 60.0), ffgl::kSuccess);
         EXPECT_EQ(qgtest::AllocationCount() - allocations, 0) << c.what;
         EXPECT_EQ(ffglqs::ShaderProgram::UniformLookupCount() - lookups, 0) << c.what;

@@ -1,7 +1,8 @@
 // With the motion reveal at full the effect is drawn on the moving pixels
 // only, and the still ones get the input: the picture is the one the effect
 // drawn on every pixel gives, bit for bit, whether the reveal reads at the
-// input's texels or filtered; the draw is taken only where it may be; and
+// input's texels or filtered, on every output path; the draw is taken only
+// where it may be; and
 // the host's depth state comes back as the host left it.
 #include "effects/Kalo_Glimmet.h"
 #include "fx/FXBase.h"
@@ -99,6 +100,9 @@ TEST_F(MovingOnlyDrawTest, DrawsThePictureOfTheWholeDraw)
         {"every feature, input twice the output's size",
          {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Mix", 0.6f}},
          2},
+        // Composited into the scaled picture, and into the debris capture.
+        {"scaled", {{"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Render_Scale", 3.0f}}, 1},
+        {"debris", {{"Motion_Mode", 1.0f}, {"Scope", 1.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}, 1},
     };
     for (const Case& c : cases) {
         const Drawn moving = Draw(c.settings, true, c.inputScale, 6);
@@ -117,13 +121,11 @@ TEST_F(MovingOnlyDrawTest, DrawsThePictureOfTheWholeDraw)
 TEST_F(MovingOnlyDrawTest, IsTakenOnlyWhereTheStillPixelsShowTheInputAlone)
 {
     // Each frame of these draws the effect on every pixel: the effect's
-    // colour weighs something everywhere, or the reveal is off, or the
-    // picture goes through a target of another size.
+    // colour weighs something everywhere, or the reveal is off.
     const Settings cases[] = {
         {{"Motion_Mode", 1.0f}, {"Motion", 0.99f}},
         {{"Motion_Mode", 0.0f}, {"Studio_3D", 1.0f}},
-        {{"Motion_Mode", 1.0f}, {"Render_Scale", 2.0f}},
-        {{"Motion_Mode", 1.0f}, {"Material", 9.0f}, {"Debris", 1.0f}},
+        {{"Motion_Mode", 1.0f}, {"Motion", 0.0f}},
     };
     for (const Settings& settings : cases) {
         const Drawn drawn = Draw(settings, true, 1, 0, 40);
