@@ -59,6 +59,10 @@ constexpr int kDebrisWarmUpFrames = 30;
 // drawn by the full program until their program variant, compiled in the
 // background, is ready, and the steady frame is what is measured.
 constexpr int kSettledWarmUpFrames = 5;
+// The every-feature row draws the moving pixels apart once its variant and
+// the two programs of that draw are made, a background compile each, and
+// the reveal's trail has settled.
+constexpr int kAllFeaturesWarmUpFrames = 30;
 
 // Frames drawn before the memory census: the debris layer makes its layers on
 // its first debris frame, and the moving-pixel target of the motion reveal
@@ -315,7 +319,8 @@ private:
 
 // One instance of the plugin at one setting, warmed up on creation and then
 // drawn one timed frame at a time. A second picture, when given, alternates
-// with the first (the debris row's figure jumps between the two).
+// with the first (the every-feature and debris rows' figure jumps between
+// the two).
 class PluginRow {
 public:
     PluginRow(const ffglhost::PluginHost& host, Size size, const std::vector<Setting>& settings,
@@ -385,7 +390,11 @@ RowTimes TimeRows(const ffglhost::PluginHost& host, Size size, int rounds, const
                   GLuint bareDotProgram)
 {
     PluginRow defaultsRow(host, size, {}, pictures.input, nullptr, pictures.target, kSettledWarmUpFrames);
-    PluginRow allRow(host, size, kAllFeatures, pictures.input, nullptr, pictures.target, kSettledWarmUpFrames);
+    // The figure jumps between two places, so the motion reveal finds it
+    // moving: on a still picture it would show the input alone, and the
+    // effect is then drawn nowhere.
+    PluginRow allRow(host, size, kAllFeatures, pictures.input, &pictures.moved, pictures.target,
+                     kAllFeaturesWarmUpFrames);
     PluginRow debrisRow(host, size, kDebrisOn, pictures.input, &pictures.moved, pictures.target, kDebrisWarmUpFrames);
     RowTimes t;
     if (!defaultsRow.Made() || !allRow.Made() || !debrisRow.Made())
@@ -532,8 +541,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("median ms per frame over %d rounds, the rows timed in turn, after %d untimed frames (%d with "
-                "debris) (%s)\n",
-                frames, kSettledWarmUpFrames, kDebrisWarmUpFrames, path.c_str());
+                "every feature, %d with debris; both on a figure that moves every frame) (%s)\n",
+                frames, kSettledWarmUpFrames, kAllFeaturesWarmUpFrames, kDebrisWarmUpFrames, path.c_str());
     std::printf("%-11s %10s %14s %10s %10s %10s | %14s %14s %10s\n", "size", "defaults", "all features", "debris",
                 "bare dot", "host copy", "defaults/dot", "all/dot", "debris/dot");
     const bool only1080 = argc > 3 && std::string(argv[3]) == "1080";
