@@ -1,11 +1,13 @@
 # Writes OUTPUT: one add_test per test suite of the GoogleTest binary BINARY
-# (see TestSuites.cmake). ENVIRONMENT holds VAR=VALUE items separated by "|".
+# (see TestSuites.cmake). ENVIRONMENT holds VAR=VALUE items separated by "|",
+# FIXTURES the names of the fixtures each suite requires, separated by "|".
 execute_process(COMMAND "${BINARY}" --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${BINARY} --gtest_list_tests failed (${result}):\n${listing}")
 endif()
 string(REPLACE "|" ";" environment "${ENVIRONMENT}")
+string(REPLACE "|" ";" fixtures "${FIXTURES}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(script "")
 foreach(line IN LISTS lines)
@@ -17,6 +19,9 @@ foreach(line IN LISTS lines)
     string(APPEND script
       "add_test([=[${name}]=] [=[${BINARY}]=] [=[--gtest_filter=${suite}.*]=])\n"
       "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT [=[${environment}]=])\n")
+    if(fixtures)
+      string(APPEND script "set_tests_properties([=[${name}]=] PROPERTIES FIXTURES_REQUIRED [=[${fixtures}]=])\n")
+    endif()
   endif()
 endforeach()
 if(script STREQUAL "")

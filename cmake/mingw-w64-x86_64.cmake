@@ -27,3 +27,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # doubles the size.
 set(CMAKE_SHARED_LINKER_FLAGS_RELEASE_INIT "-s")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+
+# Installed with the QarFX package (lib/cmake/QarFX), this file also names the
+# package it came with, so an effect's project finds it with no other setting.
+if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/QarFXConfig.cmake")
+  set(QarFX_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE PATH "The QarFX package this toolchain file came with")
+endif()

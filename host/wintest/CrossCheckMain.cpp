@@ -6,6 +6,10 @@
 //   ffgl-crosscheck --plugin QariGlimmet.dll --out crosscheck/windows
 //                   --reference crosscheck/linux
 //
+// --defaults-only runs the instance that keeps every default alone: the other
+// one sets the product's own parameters, which another effect on the
+// framework does not have.
+//
 // The frames depend on time only through the host time when FX_DEMO_CLOCK is
 // set, so the program refuses to run without it.
 #include "host/GlContext.h"
@@ -45,13 +49,14 @@ struct Options {
     std::string referenceDir;
     int maxLevels = kDefaultMaxLevels;
     double meanLevels = kDefaultMeanLevels;
+    bool defaultsOnly = false;
 };
 
 void Usage()
 {
     std::fprintf(stderr,
                  "usage: ffgl-crosscheck --plugin PATH --out DIR [--reference DIR]\n"
-                 "                       [--max-levels N] [--mean-levels X]\n");
+                 "                       [--max-levels N] [--mean-levels X] [--defaults-only]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options* options)
@@ -69,6 +74,8 @@ bool ParseOptions(int argc, char** argv, Options* options)
             options->maxLevels = std::atoi(argv[++i]);
         else if (arg == "--mean-levels" && hasValue)
             options->meanLevels = std::atof(argv[++i]);
+        else if (arg == "--defaults-only")
+            options->defaultsOnly = true;
         else
             return false;
     }
@@ -254,6 +261,8 @@ int Run(const Options& options)
     const FFGLViewportStruct viewport{0, 0, crosscheck::kWidth, crosscheck::kHeight};
     std::vector<RunningInstance> instances;
     for (const crosscheck::InstanceSetup& setup : crosscheck::InstanceSetups()) {
+        if (options.defaultsOnly && !setup.parameters.empty())
+            continue;
         RunningInstance instance;
         instance.setup = setup;
         instance.id = host.Instantiate(viewport).Pointer();

@@ -11,8 +11,12 @@
 
 namespace qgtest {
 
-// The built plugin (QG_PLUGIN_PATH) from a fresh copy; nullptr and a reason
-// on failure. The copied file is gone once it is loaded.
+// The plugin the tests drive: the file QG_PLUGIN_UNDER_TEST names when it is
+// set (a plugin built elsewhere), else the built one (QG_PLUGIN_PATH).
+std::string PluginUnderTest();
+
+// The plugin under test from a fresh copy; nullptr and a reason on failure.
+// The copied file is gone once it is loaded.
 std::unique_ptr<ffglhost::PluginLibrary> LoadFreshPluginCopy(std::string* error);
 
 } // namespace qgtest

@@ -9,6 +9,8 @@
 
 #include "ffgl/PluginRegistration.h"
 #include "fx/FXBase.h"
+// Made by qarfx_add_effect from the project's version.
+#include "version/PluginVersion.h"
 
 namespace {
 
@@ -44,8 +46,8 @@ const ffgl::PluginRegistration gRegistration({
     "Example Tint", // name, at most 16 characters
     2,              // FFGL API 2.1
     1,
-    1, // the effect's own version, 1.0
-    0,
+    version::kMajor, // the effect's own version: project(ExampleTint VERSION 1.0)
+    version::kMinor,
     ffgl::kPluginTypeEffect,
     "Tints the picture towards one hue.",
     "Example effect on the QarFX framework",
