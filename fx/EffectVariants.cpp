@@ -1,6 +1,7 @@
 #include "fx/EffectVariants.h"
 
 #include "fx/ParamLookup.h"
+#include "fx/ShaderAssembly.h"
 
 #include <utility>
 
@@ -84,7 +85,10 @@ bool EffectVariants::Begin(unsigned off, EffectRole role)
     ffglqs::ShaderProgram& program = Slot(off, role);
     // The passes read only where the reveal reads.
     const unsigned defines = role == EffectRole::Picture ? off % kVariantCount : off & kAtInputSize;
-    program.SetLabel(role == EffectRole::Picture ? "effect program variant" : "effect moving-pixel pass");
+    const char* const labels[] = {"effect program variant", "effect moving-pixel mark", "effect still composite"};
+    program.SetLabel(labels[static_cast<int>(role)]);
+    program.SetVariant(static_cast<int>(defines));
+    program.SetSourceNamer(&NamePartLine);
     return program.BeginCompile(vertex_, std::string(), fragmentHead_ + VariantDefines(defines, role) + body_);
 }
 

@@ -42,6 +42,9 @@ FXBase::FXBase(std::unique_ptr<DebrisStage> debris) : debris_(std::move(debris))
 {
     preProgram_.SetLabel("effect pre-pass");
     stateProgram_.SetLabel("effect memory pass");
+    // Their texts come in parts; reports name the part and its own line.
+    for (ffglqs::ShaderProgram* program : {&EffectProgram(), &preProgram_, &stateProgram_})
+        program->SetSourceNamer(&NamePartLine);
 }
 
 FXBase::~FXBase() = default;
@@ -67,6 +70,12 @@ void FXBase::EnableHistory(std::int32_t count, float scale, float defaultDelay)
     echoCount_ = std::min<std::int32_t>(std::max<std::int32_t>(count, 1), 4);
     echoScale_ = scale;
     echoDefaultDelay_ = defaultDelay;
+}
+
+void FXBase::SetDebrisStart(std::int32_t materialOption)
+{
+    const auto last = static_cast<std::int32_t>(kMaterialParam.hi);
+    debrisStart_ = std::min<std::int32_t>(std::max<std::int32_t>(materialOption, 0), last);
 }
 
 void FXBase::SetupEffect(const char* shaderText, bool make3D, std::int32_t material, std::int32_t maskVariant)
@@ -125,7 +134,7 @@ void FXBase::AppendFrameworkParams(bool make3D, std::int32_t maskVariant)
     AddOptionParam(ParamOption::Create(kMaterialParam.name,
                                        Options({"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water",
                                                 "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"}),
-                                       0));
+                                       static_cast<std::size_t>(debrisStart_)));
     AddParam(Ranged(kEdgeSmoothParam, 0.8f));
     AddParam(Ranged(kInertiaParam, 1.0f));
     AddOptionParam(ParamOption::Create(kScopeParam.name, Options({"Full Frame", "Person"}), maskVariant == 2 ? 0 : 1));

@@ -69,6 +69,7 @@ public:
 
     // Configuration, fixed after construction.
     std::int32_t DefaultDebrisMaterial() const { return defaultDebrisMaterial_; }
+    std::int32_t DebrisStart() const { return debrisStart_; }
     bool MotionFieldOn() const { return switches_.motionField; }
     bool MotionRevealOn() const { return switches_.motionReveal; }
     bool GenericInertiaOn() const { return switches_.genericInertia; }
@@ -111,6 +112,10 @@ protected:
     // An echo ring of `count` (1..4) past frames at `scale`, captured every
     // `defaultDelay` seconds unless the effect has a Delay parameter.
     void EnableHistory(std::int32_t count, float scale = 0.5f, float defaultDelay = 0.1f);
+    // The Material option a new instance starts with (its index in the list
+    // hosts see: 0 "None", 1 "Auto", 2 "Fragment" ... 11 "Digital"; clamped
+    // to it). Without this call debris starts off, at "None".
+    void SetDebrisStart(std::int32_t materialOption);
 
     // Appends the framework parameters, sets the display names and assembles
     // the program texts. make3D offers Studio_3D; material (0..9) is the
@@ -173,6 +178,7 @@ private:
     }
 
     std::int32_t defaultDebrisMaterial_ = 0;
+    std::int32_t debrisStart_ = 0;
     FieldSwitches switches_;
     VariantSwitches variantSwitches_;
     EffectVariants variants_;

@@ -1,21 +1,28 @@
 #include "fx/ShaderAssembly.h"
 
+#include "fx/GlslCode.h"
 #include "shaders/MainWrapper.h"
 #include "shaders/MathGuards.h"
+
+#include <iterator>
 
 namespace fx {
 namespace {
 
+// These passes draw undisplaced: i_uv is the fragment's own coordinate, and
+// so is fxScreenUV.
 constexpr char kPrePassBlock[] =
     "#define FX_PRE 1\n"
     "vec2 fxUV;\n"
     "vec2 fxUV0;\n"
+    "#define fxScreenUV i_uv\n"
     "uniform sampler2D revealField;\n";
 
 constexpr char kStateBlock[] =
     "#define FX_STATE 1\n"
     "vec2 fxUV;\n"
     "vec2 fxUV0;\n"
+    "#define fxScreenUV i_uv\n"
     "uniform sampler2D revealField;\n";
 
 // The float targets these passes write must receive finite values. clamp()
@@ -68,14 +75,6 @@ bool ContinuesIdentifier(char c)
     return IsIdentifierChar(c) || c == '.';
 }
 
-// The word at pos is a whole identifier: nothing of an identifier touches it
-// on either side.
-bool IsWholeWordAt(std::string_view text, size_t pos, size_t length)
-{
-    const size_t end = pos + length;
-    return (pos == 0 || !IsIdentifierChar(text[pos - 1])) && (end >= text.size() || !IsIdentifierChar(text[end]));
-}
-
 bool IsCallAt(const std::string& text, size_t pos, size_t nameLength)
 {
     if (pos > 0 && ContinuesIdentifier(text[pos - 1])) return false;
@@ -97,34 +96,52 @@ void ApplyGuardRule(std::string& text, const GuardRule& rule)
     }
 }
 
-// Every whole-identifier occurrence of `from`; "vi_uv" and "i_uv2" are other
-// names and stay. A member written after "." is renamed as well, so that a
-// struct's declaration and its uses keep agreeing.
+// Every identifier `from` in code becomes `to`; "vi_uv" and "i_uv2" are
+// other names, and comments keep their words. A member written after "." is
+// renamed as well, so that a struct's declaration and its uses keep agreeing.
 std::string ReplaceIdentifier(std::string_view text, std::string_view from, std::string_view to)
 {
     std::string out;
     out.reserve(text.size());
     size_t start = 0;
-    for (size_t pos = text.find(from); pos != std::string_view::npos; pos = text.find(from, pos + 1)) {
-        if (!IsWholeWordAt(text, pos, from.size())) continue;
-        out.append(text, start, pos - start);
+    for (const TextSpan& word : CodeIdentifiers(text)) {
+        if (text.substr(word.pos, word.length) != from) continue;
+        out.append(text, start, word.pos - start);
         out.append(to);
-        start = pos + from.size();
+        start = word.pos + word.length;
     }
     out.append(text, start, std::string_view::npos);
     return out;
+}
+
+// The part's "#line" directive on a line of its own: the lines after it
+// count from part x kPartLineStep + 1.
+void AppendPartStart(std::string& text, SourcePart part)
+{
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    const int number = static_cast<int>(part);
+    text += "#line ";
+    text += std::to_string(number * kPartLineStep + 1);
+    text += ' ';
+    text += std::to_string(number);
+    text += '\n';
 }
 
 // Pre-pass and state programs share one recipe; only block and main differ.
 // The effect's own main is kept but renamed so it is never the entry point.
 std::string AssembleSideProgram(std::string_view block, std::string_view prelude,
                                 std::string_view effectText, std::string_view passMain) {
-    std::string guarded(prelude);
-    guarded += RenameFirstMain(effectText, "fxUnusedMainQar");
+    std::string guarded;
+    AppendPartStart(guarded, SourcePart::Prelude);
+    guarded += prelude;
+    AppendPartStart(guarded, SourcePart::Effect);
+    guarded += RenameMain(effectText, "fxUnusedMainQar");
+    AppendPartStart(guarded, SourcePart::Wrapper);
     guarded += passMain;
 
     std::string text(block);
     text += shaders::kMathGuardLibrary;
+    if (text.back() != '\n') text += '\n';
     text += GuardRewrite(guarded);
     return text;
 }
@@ -142,35 +159,44 @@ std::string SwitchBlock(const AssemblySwitches& switches)
     return block;
 }
 
+ffglqs::PartLine NamePartLine(int /*sourceNumber*/, int lineNumber)
+{
+    static constexpr const char* kNames[] = {"framework", "prelude", "effect", "wrapper"};
+    const int part = lineNumber / kPartLineStep;
+    if (lineNumber < 0 || part >= static_cast<int>(std::size(kNames))) return {};
+    return {kNames[part], lineNumber % kPartLineStep};
+}
+
 bool NeedsGenericInertia(std::string_view effectText)
 {
-    return effectText.find("bodyVel") == std::string_view::npos &&
-           effectText.find("inertia") == std::string_view::npos;
+    return !CodeHasIdentifierContaining(effectText, "bodyVel") && !CodeHasIdentifierContaining(effectText, "inertia");
 }
 
 bool UsesVolumeLighting(std::string_view effectText)
 {
-    return effectText.find("vol3D") != std::string_view::npos;
+    return CodeHasIdentifierContaining(effectText, "vol3D");
 }
 
-std::string RenameFirstMain(std::string_view text, std::string_view newName)
+std::string RenameMain(std::string_view text, std::string_view newName)
 {
-    constexpr std::string_view kMain = "void main()";
-    std::string out(text);
-    // "avoid main()" in a comment is not the definition.
-    size_t pos = out.find(kMain);
-    while (pos != std::string::npos && !IsWholeWordAt(out, pos, kMain.size())) pos = out.find(kMain, pos + 1);
-    if (pos == std::string::npos) return out;
-    std::string renamed = "void ";
-    renamed += newName;
-    renamed += "()";
-    out.replace(pos, kMain.size(), renamed);
+    std::string out;
+    out.reserve(text.size() + newName.size());
+    size_t start = 0;
+    for (const TextSpan& word : CodeIdentifiers(text)) {
+        if (text.substr(word.pos, word.length) != "main") continue;
+        const size_t next = SkipSpaceAndComments(text, word.pos + word.length);
+        if (next >= text.size() || text[next] != '(') continue;
+        out.append(text, start, word.pos - start);
+        out.append(newName);
+        start = word.pos + word.length;
+    }
+    out.append(text, start, std::string_view::npos);
     return out;
 }
 
 std::string RewriteEffectText(std::string_view effectText)
 {
-    return ReplaceIdentifier(RenameFirstMain(effectText, "fxMainQar"), "i_uv", "fxUV");
+    return ReplaceIdentifier(RenameMain(effectText, "fxMainQar"), "i_uv", "fxUV");
 }
 
 std::string GuardRewrite(std::string_view text)
@@ -182,14 +208,19 @@ std::string GuardRewrite(std::string_view text)
 
 std::string AssembleEffectBody(const AssemblyInputs& inputs)
 {
-    std::string guarded(inputs.prelude);
+    std::string guarded;
+    AppendPartStart(guarded, SourcePart::Prelude);
+    guarded += inputs.prelude;
+    AppendPartStart(guarded, SourcePart::Effect);
     guarded += RewriteEffectText(inputs.effectText);
+    AppendPartStart(guarded, SourcePart::Wrapper);
     guarded += inputs.mainWrapper;
 
     std::string body = SwitchBlock(inputs.switches);
     // Starts with a line feed: the switch block ends without one.
     body += shaders::kWrapperDeclarations;
     body += shaders::kMathGuardLibrary;
+    if (body.back() != '\n') body += '\n';
     body += GuardRewrite(guarded);
     return body;
 }

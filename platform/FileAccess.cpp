@@ -3,10 +3,12 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <direct.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #else
 #include <sys/stat.h>
+#include <sys/types.h>
 #endif
 
 namespace platform {
@@ -64,6 +66,26 @@ std::FILE* OpenForAppend(const std::string& path)
     return _wfopen(wide, L"ab");
 }
 
+std::FILE* OpenForWrite(const std::string& path)
+{
+    wchar_t wide[kWidePathCapacity];
+    if (ToWide(path, wide, kWidePathCapacity) == 0) {
+        return nullptr;
+    }
+    return _wfopen(wide, L"wb");
+}
+
+bool MakeFolder(const std::string& path)
+{
+    wchar_t wide[kWidePathCapacity];
+    if (ToWide(path, wide, kWidePathCapacity) == 0) {
+        return false;
+    }
+    _wmkdir(wide);
+    struct _stat64 status;
+    return _wstat64(wide, &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+}
+
 #else
 
 bool PathEntryExists(const std::string& path)
@@ -78,6 +100,24 @@ std::FILE* OpenForAppend(const std::string& path)
         return nullptr;
     }
     return std::fopen(path.c_str(), "ab");
+}
+
+std::FILE* OpenForWrite(const std::string& path)
+{
+    if (path.empty()) {
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), "wb");
+}
+
+bool MakeFolder(const std::string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    mkdir(path.c_str(), 0777);
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 #endif

@@ -21,4 +21,12 @@ bool PathEntryExists(const std::string& path);
 // missing; nullptr when it cannot be opened. The caller closes it.
 std::FILE* OpenForAppend(const std::string& path);
 
+// The file at path opened for writing in binary mode ("wb"), emptied or
+// created; nullptr when it cannot be opened. The caller closes it.
+std::FILE* OpenForWrite(const std::string& path);
+
+// Makes the folder at path (its parent must exist); true when it exists
+// afterwards, made now or before.
+bool MakeFolder(const std::string& path);
+
 } // namespace platform

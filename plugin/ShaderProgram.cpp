@@ -3,6 +3,7 @@
 #include "ffgl/FailureReport.h"
 #include "gl/NameChecks.h"
 #include "platform/GlContextKey.h"
+#include "platform/ShaderDump.h"
 #include "plugin/ShaderErrorReport.h"
 
 #include <atomic>
@@ -93,6 +94,7 @@ bool ShaderProgram::BeginCompile(const std::string& vertex, const std::string& g
     Release();
     if (gl::CheckingNames())
         checkedTexts_ = vertex + geometry + fragment;
+    DumpTexts(vertex, geometry, fragment);
 
     std::string key = ProgramCache::MakeKey(vertex, geometry, fragment, varyings_);
     if (auto shared = ProgramCache::Acquire(platform::CurrentGlContextKey(), key)) {
@@ -160,6 +162,21 @@ ShaderProgram::CompileStatus ShaderProgram::FinishCompile(bool wait)
     return CompileStatus::Ready;
 }
 
+void ShaderProgram::DumpTexts(const std::string& vertex, const std::string& geometry,
+                              const std::string& fragment) const
+{
+    if (platform::ShaderDumpFolder() == nullptr)
+        return;
+    const struct {
+        const char* stage;
+        const std::string& text;
+    } stages[] = {{"vertex", vertex}, {"geometry", geometry}, {"fragment", fragment}};
+    for (const auto& s : stages) {
+        if (!s.text.empty() && !platform::DumpShaderText(label_, variant_, s.stage, s.text))
+            ffgl::ReportFailure("%s: cannot write its %s text into the FX_DUMP_SHADERS folder", label_, s.stage);
+    }
+}
+
 bool ShaderProgram::SubmitStage(GLenum stage, const std::string& text, GLuint& shader)
 {
     shader = glCreateShader(stage);
@@ -193,7 +210,7 @@ bool ShaderProgram::StageCompiled(GLenum stage, GLuint shader)
         glGetShaderInfoLog(shader, logLength, &written, log.data());
         log.resize(static_cast<std::size_t>(written));
     }
-    ReportShaderError(label_, StagePrefix(stage), log);
+    ReportShaderError(label_, StagePrefix(stage), log, sourceNamer_);
     return false;
 }
 
@@ -231,7 +248,8 @@ bool ShaderProgram::Linked()
     char log[kProgramLogSize] = {};
     GLsizei written = 0;
     glGetProgramInfoLog(program_, kProgramLogSize, &written, log);
-    ReportShaderError(label_, StagePrefix(GL_FRAGMENT_SHADER), std::string(log, static_cast<std::size_t>(written)));
+    ReportShaderError(label_, StagePrefix(GL_FRAGMENT_SHADER), std::string(log, static_cast<std::size_t>(written)),
+                      sourceNamer_);
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Gl.h"
 #include "plugin/ProgramCache.h"
+#include "plugin/ShaderErrorReport.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,13 @@ public:
     // text that lives as long as the program.
     void SetLabel(const char* label) { label_ = label; }
     const char* Label() const { return label_; }
+
+    // For a program whose texts come in "#line 1 <part>" parts: compile and
+    // link reports name the part of each line they point at.
+    void SetSourceNamer(SourceNamer namer) { sourceNamer_ = namer; }
+    // The variant number of the program among those of one label (-1: the
+    // program has no variants); names the program's shader dump.
+    void SetVariant(int variant) { variant_ = variant; }
 
     // Transform-feedback outputs, captured interleaved; set before Compile.
     void SetVaryings(std::vector<std::string> varyings) { varyings_ = std::move(varyings); }
@@ -64,6 +72,8 @@ public:
 
 private:
     bool SubmitStage(GLenum stage, const std::string& text, GLuint& shader);
+    // FX_DUMP_SHADERS: the texts into the dump folder.
+    void DumpTexts(const std::string& vertex, const std::string& geometry, const std::string& fragment) const;
     bool StageCompiled(GLenum stage, GLuint shader);
     void SubmitLink();
     bool Linked();
@@ -85,6 +95,8 @@ private:
     // The program's texts, kept only while names are checked.
     std::string checkedTexts_;
     const char* label_ = "shader program";
+    SourceNamer sourceNamer_ = nullptr;
+    int variant_ = -1;
     bool failed_ = false;
 };
 

@@ -19,10 +19,15 @@
 
 namespace shaders {
 
+// fxUV is where the effect samples: every i_uv of the effect's text reads it,
+// and it follows the body under inertia. fxScreenUV (the same as fxUV0) is
+// the fragment's own, undisplaced input-texture coordinate, for what must
+// stay fixed on the screen: scan lines, grids, frames, text.
 inline constexpr const char* kWrapperDeclarations =
     "\n"
     "vec2 fxUV;\n"
     "vec2 fxUV0;\n"
+    "#define fxScreenUV fxUV0\n"
     "uniform sampler2D revealField;\n"
     "uniform sampler2D inertiaField;\n"
     "uniform float fxInertiaPre;\n";

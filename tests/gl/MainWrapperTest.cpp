@@ -107,6 +107,35 @@ TEST_P(MainWrapperTest, InertiaShiftsTheSamplingPointByTheCappedQuietedDisplacem
     EXPECT_NEAR(off[1], IuvY(0, kH, kMaxV), 1e-6f);
 }
 
+// As an effect's author writes it, through the assembly: i_uv is where the
+// effect samples and rides the body under inertia; fxScreenUV is the
+// fragment's own coordinate and stays on the screen.
+TEST_P(MainWrapperTest, AnEffectsIUvRidesTheBodyAndFxScreenUVStaysOnTheScreen)
+{
+    if (GetParam() != Assembly::Guarded)
+        GTEST_SKIP() << "the effect's main and i_uv are renamed by the assembly";
+    constexpr int kW = 16, kH = 8;
+    constexpr float kMaxU = 0.75f, kMaxV = 0.5f;
+    constexpr float kShift = 0.01f; // uv, between the quieting ramp and the cap
+    const std::string fragment =
+        Wrapped("#define FX_RAW_OUTPUT\nvoid main(void) { fragColor = vec4(i_uv, fxScreenUV); }\n",
+                WrapperSwitches{true, false, false});
+    OwnedImage phys(8, 8, CpuImage(8, 8, 0.0f, 0.0f, kShift, 0.0f).rgba);
+    const std::vector<float> px = Evaluate(fragment, kW, kH, {{"physField", &phys.image}},
+                                           {{"maxUV", kMaxU, kMaxV}, {"Inertia", 1.0f}, {"fxInertiaPre", 0.0f}});
+    ASSERT_EQ(px.size(), static_cast<size_t>(kW * kH * 4));
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const float* p = &px[static_cast<size_t>((y * kW + x) * 4)];
+            const float u = IuvX(x, kW, kMaxU), v = IuvY(y, kH, kMaxV);
+            EXPECT_NEAR(p[0], u - kShift * kMaxU, 2e-6f) << "i_uv follows the body at " << x << ", " << y;
+            EXPECT_NEAR(p[1], v, 2e-6f);
+            EXPECT_NEAR(p[2], u, 1e-6f) << "fxScreenUV stays on the screen at " << x << ", " << y;
+            EXPECT_NEAR(p[3], v, 1e-6f);
+        }
+    }
+}
+
 // On small outputs the wrapper low-passes the physics field itself; on large
 // ones it reads the inertia low-pass's result. Both must move the picture the
 // same way for the same physics field.

@@ -88,7 +88,7 @@ TEST_F(MathGuards, FaultyEffectTextsFailToCompile)
         const char* what;
         const char* effectText;
     } cases[] = {
-        {"a main spelled with a space stays a second main", "void main () { fragColor = vec4(1.0); }\n"},
+        {"a text without main leaves the wrapper's call unresolved", "void entry() { fragColor = vec4(1.0); }\n"},
         {"log of a vec2 has no guarded form", "uniform float u;\nvoid main() { fragColor = vec4(log(vec2(u)), 0.0, 1.0); }\n"},
     };
     for (const auto& c : cases) {

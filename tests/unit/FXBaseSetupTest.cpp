@@ -117,15 +117,18 @@ TEST(FXBaseSetup, ParameterOrderFollowsTheEffectsDeclarations)
     }
 }
 
-TEST(FXBaseSetup, AnyMentionOfBodyVelOrInertiaTurnsGenericInertiaOff)
+TEST(FXBaseSetup, ReadingBodyVelOrInertiaInCodeTurnsGenericInertiaOff)
 {
     const struct {
         const char* text;
         bool generic;
     } cases[] = {
         {kPlainText, true},
-        {"// no inertia here, thanks\nvoid main() { fragColor = vec4(0.0); }\n", false},
-        {"void main() { fragColor = texture(physField, i_uv).rgrg; } // bodyVel\n", false},
+        {"void main() { fragColor = vec4(bodyVel(i_uv / maxUV), 0.0, 1.0); }\n", false},
+        {"void main() { fragColor = vec4(inertiaP(toP(i_uv / maxUV)), 0.0, 1.0); }\n", false},
+        // A remark cannot switch it off.
+        {"// leaves inertia to the framework\nvoid main() { fragColor = vec4(0.0); }\n", true},
+        {"void main() { fragColor = texture(physField, i_uv).rgrg; } // bodyVel\n", true},
         // Case-sensitive.
         {"// Inertia and BodyVel\nvoid main() { fragColor = vec4(0.0); }\n", true},
     };
@@ -146,6 +149,38 @@ TEST(FXBaseSetup, DebrisMaterialIsClampedToTheTenMaterials)
     for (const auto& c : cases) {
         SetupProbe effect({}, kPlainText, true, c.given, 2);
         EXPECT_EQ(effect.DefaultDebrisMaterial(), c.expected) << c.given;
+    }
+}
+
+// An effect that starts with its debris on: the Material option it names.
+class DebrisStartProbe final : public fx::FXBase {
+public:
+    explicit DebrisStartProbe(int materialOption)
+    {
+        SetDebrisStart(materialOption);
+        SetupEffect(kPlainText, false, 0, 2);
+    }
+};
+
+TEST(FXBaseSetup, AnEffectChoosesTheMaterialItsDebrisStartsWith)
+{
+    // The product starts with no debris.
+    Kalo_Glimmet product;
+    const int productMaterial = IndexOf(product, "Material");
+    ASSERT_GE(productMaterial, 0);
+    EXPECT_EQ(product.ParamEntry(productMaterial)->defaultValue, 0.0f);
+
+    const struct {
+        int given;
+        float expected; // the option index hosts see
+    } cases[] = {{2, 2.0f}, {1, 1.0f}, {11, 11.0f}, {-4, 0.0f}, {30, 11.0f}};
+    for (const auto& c : cases) {
+        DebrisStartProbe effect(c.given);
+        EXPECT_EQ(effect.DebrisStart(), static_cast<int>(c.expected)) << c.given;
+        const int material = IndexOf(effect, "Material");
+        ASSERT_GE(material, 0);
+        EXPECT_EQ(effect.ParamEntry(material)->defaultValue, c.expected) << c.given;
+        EXPECT_EQ(effect.Params()[material]->GetValue(), c.expected) << c.given;
     }
 }
 

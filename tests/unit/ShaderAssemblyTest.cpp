@@ -74,16 +74,31 @@ TEST(GuardRewrite, IsIdempotent)
     EXPECT_EQ(fx::GuardRewrite(once), once);
 }
 
-TEST(RewriteEffectText, RenamesOnlyTheFirstExactMain)
+TEST(RewriteEffectText, RecognisesMainInEveryFormGlslAllows)
 {
-    EXPECT_EQ(fx::RewriteEffectText("void main() {}\nvoid main() {}"),
-              "void fxMainQar() {}\nvoid main() {}");
-    EXPECT_EQ(fx::RewriteEffectText("void main () {}"), "void main () {}");
-    EXPECT_EQ(fx::RewriteEffectText("void main(void) {}"), "void main(void) {}");
-    EXPECT_EQ(fx::RewriteEffectText("float x;"), "float x;");
-    // "void" inside a longer word is not the definition's return type.
-    EXPECT_EQ(fx::RewriteEffectText("// avoid main() here\nvoid main() {}"),
-              "// avoid main() here\nvoid fxMainQar() {}");
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"void main() {}", "void fxMainQar() {}"},
+        {"void main(void) {}", "void fxMainQar(void) {}"},
+        {"void main () {}", "void fxMainQar () {}"},
+        {"void main\t( void ) {}", "void fxMainQar\t( void ) {}"},
+        // Line breaks and comments between the tokens; the lines stay.
+        {"void\nmain\n(\nvoid\n)\n{}", "void\nfxMainQar\n(\nvoid\n)\n{}"},
+        {"void /* entry */ main /* here */ ( /* none */ void ) {}",
+         "void /* entry */ fxMainQar /* here */ ( /* none */ void ) {}"},
+        {"void main // the entry\n() {}", "void fxMainQar // the entry\n() {}"},
+        // A declaration ahead of the definition names the same function.
+        {"void main();\nvoid main() {}", "void fxMainQar();\nvoid fxMainQar() {}"},
+        // Words in comments and other names stay.
+        {"// void main() here\n/* main() */ void main() {}", "// void main() here\n/* main() */ void fxMainQar() {}"},
+        {"float mainly; vec2 main_uv; void domain() {} float x = s.main;",
+         "float mainly; vec2 main_uv; void domain() {} float x = s.main;"},
+        {"float x;", "float x;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fx::RewriteEffectText(c.text), c.expected) << c.text;
 }
 
 TEST(RewriteEffectText, RenamesIUvOnlyAsAWholeIdentifier)
@@ -97,8 +112,10 @@ TEST(RewriteEffectText, RenamesIUvOnlyAsAWholeIdentifier)
         {"vec2 vi_uv = i_uv2 + xi_uv + I_uv + i_uvB + _i_uv + i_uv_;",
          "vec2 vi_uv = i_uv2 + xi_uv + I_uv + i_uvB + _i_uv + i_uv_;"},
         {"vec2 vi_uv = i_uv; vec2 i_uv2 = vi_uv * i_uv;", "vec2 vi_uv = fxUV; vec2 i_uv2 = vi_uv * fxUV;"},
-        // Swizzles, calls, operators, a comment and both ends of the text.
-        {"i_uv.x+f(i_uv)*i_uv[0]// i_uv\ni_uv", "fxUV.x+f(fxUV)*fxUV[0]// fxUV\nfxUV"},
+        // Swizzles, calls, operators and both ends of the text; comments keep
+        // the author's words.
+        {"i_uv.x+f(i_uv)*i_uv[0]// i_uv\ni_uv", "fxUV.x+f(fxUV)*fxUV[0]// i_uv\nfxUV"},
+        {"/* i_uv */ i_uv", "/* i_uv */ fxUV"},
         {"s.i_uv", "s.fxUV"},
     };
     for (const auto& c : cases)
@@ -132,21 +149,37 @@ TEST(SwitchBlock, WritesEachSwitchAsOneOrZero)
     for (const Case& c : cases) EXPECT_EQ(fx::SwitchBlock(c.switches), c.expected);
 }
 
-TEST(NeedsGenericInertia, AnyMentionOfBodyVelocityOrInertiaTurnsItOff)
+TEST(NeedsGenericInertia, OnlyIdentifiersInCodeTurnItOff)
 {
-    EXPECT_TRUE(fx::NeedsGenericInertia("void main() { fragColor = vec4(1.0); }"));
-    EXPECT_TRUE(fx::NeedsGenericInertia("float Inertia; vec2 bodyvel;"));  // case matters
-    EXPECT_FALSE(fx::NeedsGenericInertia("vec2 v = bodyVel(uv);"));
-    EXPECT_FALSE(fx::NeedsGenericInertia("vec2 d = inertiaD(uv);"));
-    EXPECT_FALSE(fx::NeedsGenericInertia("// no inertia here\nvoid main() {}"));
+    const struct {
+        const char* text;
+        bool generic;
+    } cases[] = {
+        {"void main() { fragColor = vec4(1.0); }", true},
+        {"float Inertia; vec2 bodyvel;", true},  // case matters
+        {"vec2 v = bodyVel(uv);", false},
+        {"vec2 v = bodyVelP(toP(uv));", false},
+        {"vec2 d = inertiaD(uv);", false},
+        {"vec2 d =\n  inertiaP(p);", false},
+        {"#define MOVE(p) bodyVel(p)\n", false},
+        // Remarks and literals are not code.
+        {"// leaves inertia to the framework\nvoid main() {}", true},
+        {"/* reads bodyVel? no:\n   inertia stays generic */ void main() {}", true},
+        {"void main() {} // bodyVel", true},
+        {"#error \"no inertia\"\nvoid main() {}", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fx::NeedsGenericInertia(c.text), c.generic) << c.text;
 }
 
-TEST(UsesVolumeLighting, AnyMentionOfVol3DCounts)
+TEST(UsesVolumeLighting, OnlyIdentifiersInCodeCount)
 {
     EXPECT_TRUE(fx::UsesVolumeLighting("vec3 c = vol3D(col, uv, 0.5);"));
     EXPECT_TRUE(fx::UsesVolumeLighting("fragColor = vol3DPM(c, uv, Volume_3D);"));
     EXPECT_FALSE(fx::UsesVolumeLighting("uniform float Volume_3D; vec3 vol3d;"));  // case matters
     EXPECT_FALSE(fx::UsesVolumeLighting("void main() { fragColor = make3DPM(c, uv, 1.0, 1.0, 1.0); }"));
+    EXPECT_FALSE(fx::UsesVolumeLighting("// no vol3D here\nvoid main() {}"));
+    EXPECT_FALSE(fx::UsesVolumeLighting("/* vol3DPM(c, uv, 1.0) */ void main() {}"));
 }
 
 // Small stand-ins that show where each text lands and which parts are guarded.
@@ -164,14 +197,19 @@ TEST(AssembleEffectBody, JoinsSwitchesDeclarationsGuardsAndGuardedTexts)
                     "\n"
                     "vec2 fxUV;\n"
                     "vec2 fxUV0;\n"
+                    "#define fxScreenUV fxUV0\n"
                     "uniform sampler2D revealField;\n"
                     "uniform sampler2D inertiaField;\n"
                     "uniform float fxInertiaPre;\n") +
         shaders::kMathGuardLibrary +
-        // The prelude and the wrapper keep i_uv and their main; both are guarded.
+        // Each part counts its lines from 1, under its own source number. The
+        // prelude and the wrapper keep i_uv and their main; both are guarded.
+        "#line 100001 1\n"
         "float preludeFn(vec2 i_uv) { return fxPow(i_uv.x, 2.0); }\n"
+        "#line 200001 2\n"
         "float helper() { return fxSqrt(fxUV.x); }\n"
         "void fxMainQar() { fragColor = vec4(fxLog2(helper())); }\n"
+        "#line 300001 3\n"
         "void main() { fxUV = i_uv; fxMainQar(); }\n";
     EXPECT_EQ(fx::AssembleEffectBody(inputs), expected);
 }
@@ -182,11 +220,15 @@ TEST(AssemblePrePassText, CallsFxPreWithTheUnrewrittenEffect)
         std::string("#define FX_PRE 1\n"
                     "vec2 fxUV;\n"
                     "vec2 fxUV0;\n"
+                    "#define fxScreenUV i_uv\n"
                     "uniform sampler2D revealField;\n") +
         shaders::kMathGuardLibrary +
+        "#line 100001 1\n"
         "float preludeFn(vec2 i_uv) { return fxPow(i_uv.x, 2.0); }\n"
+        "#line 200001 2\n"
         "float helper() { return fxSqrt(i_uv.x); }\n"
         "void fxUnusedMainQar() { fragColor = vec4(fxLog2(helper())); }\n"
+        "#line 300001 3\n"
         "\n"
         "void main() {\n"
         "    vec4 fxValue = fxPre(i_uv / maxUV);\n"
@@ -201,11 +243,15 @@ TEST(AssembleStateText, CallsFxStateClampedToPositiveRange)
         std::string("#define FX_STATE 1\n"
                     "vec2 fxUV;\n"
                     "vec2 fxUV0;\n"
+                    "#define fxScreenUV i_uv\n"
                     "uniform sampler2D revealField;\n") +
         shaders::kMathGuardLibrary +
+        "#line 100001 1\n"
         "float preludeFn(vec2 i_uv) { return fxPow(i_uv.x, 2.0); }\n"
+        "#line 200001 2\n"
         "float helper() { return fxSqrt(i_uv.x); }\n"
         "void fxUnusedMainQar() { fragColor = vec4(fxLog2(helper())); }\n"
+        "#line 300001 3\n"
         "\n"
         "void main() {\n"
         "    vec4 fxValue = fxState(i_uv / maxUV);\n"
