@@ -16,32 +16,51 @@ namespace shaders {
 inline constexpr const char* kCommonPreludeHead = R"GLSL(
 // ===================== QarFX common section =====================
 
+// Picture uv to input-texture units: the used part of the input texture, each
+// in (0, 1].
 uniform vec2 maxUV;
+// Host bars elapsed, fractional.
 uniform float beatClock;
 
+// The motion field (see motionAt).
 uniform sampler2D motionField;
+// The motion field at p (uv): r motion history, g raw motion, b luma; bound
+// only while the framework runs it for the effect.
 vec4 motionAt(vec2 p) { return texture(motionField, clamp(p, 0.0, 1.0)); }
 
 )GLSL";
 
 // After the field reads shared with the relief field pass.
 inline constexpr const char* kCommonPreludeBody = R"GLSL(
+// The physics field: rg body velocity (uv per second), ba spring displacement
+// (uv).
 uniform sampler2D physField;
+// The body's velocity at p (uv), in uv per second.
 vec2 bodyVel(vec2 p) { return texture(physField, clamp(p, 0.0, 1.0)).rg; }
+// The inertial spring displacement at p (uv), in uv.
 vec2 inertiaD(vec2 p) { return texture(physField, clamp(p, 0.0, 1.0)).ba; }
 
+// The effect's memory of the previous frame (effects that call EnableState).
 uniform sampler2D stateTex;
+// One texel of stateTex, in uv.
 uniform vec2 stateTexel;
+// Seconds since the memory's previous frame.
 uniform float stateDt;
+// The number of the memory pass within this frame, from 0.
 uniform int stateIter;
 
+// Past frames, newest first (effects that call EnableHistory); see echoAt.
 uniform sampler2D echoTex0;
-uniform sampler2D echoTex1;
-uniform sampler2D echoTex2;
-uniform sampler2D echoTex3;
+uniform sampler2D echoTex1; // the second newest past frame
+uniform sampler2D echoTex2; // the third newest past frame
+uniform sampler2D echoTex3; // the oldest past frame
+// How old each past frame is, in seconds: x for echoTex0 to w for echoTex3.
 uniform vec4 echoAge;
+// The number of past frames kept, 0..4.
 uniform int echoCount;
 
+// Past frame i at p (uv), newest first: 0 reads echoTex0 (effects that call
+// EnableHistory).
 // Any index past the ring, negative ones included, reads the oldest slot.
 vec4 echoAt(int i, vec2 p) {
     vec2 q = clamp(p, 0.0, 1.0);
@@ -51,29 +70,44 @@ vec4 echoAt(int i, vec2 p) {
     return texture(echoTex3, q);
 }
 
+// The effect's memory of the previous frame at p (uv), filtered (effects that
+// call EnableState).
 vec4 stateAt(vec2 p) { return texture(stateTex, clamp(p, 0.0, 1.0)); }
+// The unfiltered texel of the effect's memory under p (uv).
 vec4 stateCell(vec2 p) { return _cellAt(stateTex, p); }
 
+// The pre-pass (effects that call EnablePre).
 uniform sampler2D preTex;
+// One texel of preTex, in uv.
 uniform vec2 preTexel;
+// The pre-pass at p (uv), filtered (effects that call EnablePre).
 vec4 preAt(vec2 p) { return texture(preTex, clamp(p, 0.0, 1.0)); }
+// The unfiltered texel of the pre-pass under p (uv), for data that is the
+// same over a cell.
 vec4 preCell(vec2 p) { return _cellAt(preTex, p); }
 
-#define PI 3.14159265359
-#define TAU 6.28318530718
+#define PI 3.14159265359 // pi
+#define TAU 6.28318530718 // two pi, a whole turn in radians
 
+// The target's width over its height: P space is ASPECT() wide and 1 high.
 // A target height below one pixel counts as one.
 float ASPECT() { return resolution.x / max(resolution.y, 1.0); }
+// One pixel of the target in P units.
 float PX() { return 1.0 / max(resolution.y, 1.0); }
+// Picture uv to P space, (uv.x * ASPECT(), uv.y), where lengths in x and y
+// are alike.
 vec2 toP(vec2 uv) { return vec2(uv.x * ASPECT(), uv.y); }
+// P space back to picture uv.
 vec2 toUV(vec2 P) { return vec2(P.x / ASPECT(), P.y); }
 
+// The matrix that turns a vector counter-clockwise by a radians: rot2(a) * v.
 mat2 rot2(float a) {
     float c = cos(a);
     float s = sin(a);
     return mat2(c, s, -s, c);
 }
 
+// A hash of p, 0..1.
 // Hashes without trigonometry, so they repeat exactly across drivers.
 float hash11(float p) {
     p = fract(p * 0.1031);
@@ -82,24 +116,28 @@ float hash11(float p) {
     return fract(p);
 }
 
+// A hash of a 2D point, 0..1.
 float hash21(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * 0.1031);
     q += dot(q, q.yzx + 33.33);
     return fract((q.x + q.y) * q.z);
 }
 
+// Two hashes of a 2D point, each 0..1.
 vec2 hash22(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
     q += dot(q, q.yzx + 33.33);
     return fract((q.xx + q.yz) * q.zy);
 }
 
+// Three hashes of a 2D point, each 0..1.
 vec3 hash32(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
     q += dot(q, q.yxz + 33.33);
     return fract((q.xxy + q.yzz) * q.zyx);
 }
 
+// Value noise on the integer lattice, 0..1.
 float vnoise(vec2 p) {
     vec2 i = floor(p);
     vec2 f = fract(p);
@@ -115,6 +153,7 @@ vec4 _m289(vec4 x) { return x - floor(x * (1.0 / 289.0)) * 289.0; }
 vec4 _perm(vec4 x) { return _m289((x * 34.0 + 1.0) * x); }
 vec4 _tis(vec4 r) { return 1.79284291400159 - 0.85373472095314 * r; }
 
+// 3D simplex noise, about -1..1.
 float snoise(vec3 v) {
     const vec2 C = vec2(1.0 / 6.0, 1.0 / 3.0);
     const vec4 D = vec4(0.0, 0.5, 1.0, 2.0);
@@ -174,6 +213,7 @@ float snoise(vec3 v) {
     return 42.0 * dot(m * m, vec4(dot(p0, x0), dot(p1, x1), dot(p2, x2), dot(p3, x3)));
 }
 
+// Five octaves of vnoise, 0..1 (never quite 1).
 float fbm2(vec2 p) {
     float sum = 0.0;
     float amp = 0.5;
@@ -187,6 +227,7 @@ float fbm2(vec2 p) {
     return sum / 0.96875;
 }
 
+// Four octaves of snoise, remapped to about 0..1.
 float fbm3(vec3 p) {
     float sum = 0.0;
     float amp = 0.5;
@@ -198,8 +239,11 @@ float fbm3(vec3 p) {
     return 0.5 + 0.5 * sum / 0.9375;
 }
 
+// The luma of a straight colour, with the weights 0.299, 0.587, 0.114.
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
+// A parameter's value held within lo..hi, NaN as lo: read every parameter
+// through it.
 // A parameter as the program may use it: hosts can send any float, so NaN
 // counts as lo and everything else is held within lo..hi, its range. The
 // framework's C++ reads the same parameters by the same rule.
@@ -208,6 +252,7 @@ float fxInRange(float v, float lo, float hi) { return isnan(v) ? lo : clamp(v, l
 // Straight colour of a premultiplied one; black where coverage is negligible.
 vec3 _straight(vec4 c) { return c.a > 1e-4 ? c.rgb / c.a : vec3(0.0); }
 
+// The input picture at p (uv), premultiplied; p is held within the picture.
 // The input texture may be padded beyond maxUV: the filter's taps are kept
 // half a texel inside the picture, so its edge reads the edge texel and never
 // blends in the padding.
@@ -215,8 +260,12 @@ vec4 srcPM(vec2 p) {
     vec2 inner = 0.5 / vec2(textureSize(inputTexture, 0));
     return texture(inputTexture, clamp(clamp(p, 0.0, 1.0) * maxUV, inner, max(maxUV - inner, inner)));
 }
+// The input picture's straight colour at p (uv), black where alpha is at most
+// 1e-4.
 vec3 srcRGB(vec2 p) { return _straight(srcPM(p)); }
 
+// The person mask at p (picture uv, not P space), full resolution, 0..1; 1
+// everywhere while Scope is "Full Frame".
 // The same per-pixel rule the mask field pass applies per tap, so the full
 // resolution mask and the low resolution field agree.
 float maskAt(vec2 p) {
@@ -264,7 +313,9 @@ vec2 _shadowB(vec2 uv) {
 // The relief field pack, written each frame the relief or the volume
 // lighting draws (see the relief field pass).
 uniform sampler2D reliefSlopes;
+// The relief field pack's slopes for vol3D (read through vol3D).
 uniform sampler2D volumeSlopes;
+// The relief field pack's rim taps for make3DPM (read through make3DPM).
 uniform sampler2D reliefRimTaps;
 
 // What the relief and the volume lighting read around a point; each reads
@@ -333,6 +384,8 @@ vec3 _vol3DLit(vec3 col, _ReliefTaps r, float amt) {
     return mix(col, lit, amt * smoothstep(0.02, 0.25, r.c.r + r.c.g * 0.5));
 }
 
+// col (straight) lit as a 3D volume over the body at uv, mixed in by amt; a
+// flat field keeps col.
 // Reads the relief field pack, which the framework writes for an effect whose
 // text calls vol3D, on the frames its Volume_3D, where it has one, is on.
 vec3 vol3D(vec3 col, vec2 uv, float amt) {
@@ -340,9 +393,12 @@ vec3 vol3D(vec3 col, vec2 uv, float amt) {
     return _vol3DLit(col, _reliefPacked(uv), amt);
 }
 
+// vol3D of a premultiplied colour; alpha is kept.
 vec4 vol3DPM(vec4 pm, vec2 uv, float amt) {
     return vec4(vol3D(_straight(pm), uv, amt) * pm.a, pm.a);
 }
+// A four-stop gradient map: t (held within 0..1) runs from a through b and c
+// to d.
 vec3 grad4(float t, vec3 a, vec3 b, vec3 c, vec3 d) {
     float s = clamp(t, 0.0, 1.0) * 3.0;
     if (s < 1.0) return mix(a, b, s);
@@ -350,10 +406,13 @@ vec3 grad4(float t, vec3 a, vec3 b, vec3 c, vec3 d) {
     return mix(c, d, s - 2.0);
 }
 
+// The colour 0xRRGGBB as vec3: hex(0xFF8000) is (1, 128/255, 0).
 vec3 hex(int h) {
     return vec3((h >> 16) & 255, (h >> 8) & 255, h & 255) / 255.0;
 }
 
+// Straight colour and coverage to a premultiplied output, both held within
+// 0..1.
 vec4 outPM(vec3 c, float a) {
     float k = clamp(a, 0.0, 1.0);
     return vec4(clamp(c, 0.0, 1.0) * k, k);
@@ -367,15 +426,19 @@ vec4 safePM(vec4 c) {
     return vec4(min(c.rgb, vec3(c.a)), c.a);
 }
 
+// Premultiplied top laid over under.
 vec4 over(vec4 top, vec4 under) { return top + under * (1.0 - top.a); }
 
 // =================== end of QarFX common section ===================
 
+// The body's velocity at p (uv) in P units per second (bodyVel scaled by
+// 1.6).
 vec2 bodyVelP(vec2 p) {
     vec2 v = bodyVel(p) * 1.6;
     return vec2(v.x * ASPECT(), v.y);
 }
 
+// The spring displacement at p (uv) in P units, times Inertia.
 vec2 inertiaP(vec2 p) {
     vec2 d = inertiaD(p);
     return vec2(d.x * ASPECT(), d.y) * Inertia;
@@ -406,6 +469,8 @@ vec4 _rimTube3(vec2 uv, float b, vec4 g, float width, vec3 c0, vec3 c1, vec3 hi,
     return vec4(col * al, al);
 }
 
+// A lit tube along the body's outline, premultiplied: width, colours c0 to
+// c1, highlight hi, gloss, inset, lumpiness.
 vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy) {
     return _rimTube3(uv, field(uv).b, _gradChannel(_gradTaps(uv), 2), width, c0, c1, hi, gloss, inset, lumpy);
 }
@@ -464,6 +529,8 @@ vec4 _make3DLit(vec4 fx, vec2 uv, _ReliefTaps t, float relief, float edge, float
     return over(res, vec4(0.0, 0.0, 0.0, clamp(sh * shadow, 0.0, 0.9) * (1.0 - res.a)));
 }
 
+// fx (premultiplied) as a lit 3D relief over the body with a rim and a drop
+// shadow, as Studio_3D draws it.
 vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
     return _make3DLit(fx, uv, _reliefPacked(uv), relief, edge, shadow);
 }

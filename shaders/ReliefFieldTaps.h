@@ -9,7 +9,9 @@
 namespace shaders {
 
 inline constexpr const char* kReliefFieldTaps = R"GLSL(
+// The mask field (see field).
 uniform sampler2D maskField;
+// One texel of the mask field, in uv.
 uniform vec2 fieldTexel;
 
 // The unfiltered texel under p; the index is clamped so p = 1 reads the last
@@ -20,6 +22,8 @@ vec4 _cellAt(sampler2D t, vec2 p) {
     return texelFetch(t, i, 0);
 }
 
+// The mask field at p (uv): r mask, g small blur, b large blur, a luma, each
+// 0..1.
 vec4 field(vec2 p) { return texture(maskField, clamp(p, 0.0, 1.0)); }
 
 // At a texel centre the filtered read is the texel, but the driver may blend

@@ -297,15 +297,15 @@ TEST(FragmentText, HeaderThenDeclarationsThenBody)
     TestEffect effect;
     const std::string expected =
         "#version 410 core\n"
-        "out vec4 fragColor;\n"
-        "uniform vec2 resolution;\n"
-        "uniform float time;\n"
-        "uniform float deltaTime;\n"
-        "uniform int frame;\n"
-        "uniform float bpm;\n"
-        "uniform float phase;\n"
-        "in vec2 i_uv;\n"
-        "uniform sampler2D inputTexture;\n"
+        "out vec4 fragColor; // the program's output, premultiplied RGBA\n"
+        "uniform vec2 resolution; // size in pixels of the target being drawn\n"
+        "uniform float time; // seconds on the plugin's clock\n"
+        "uniform float deltaTime; // seconds since the previous frame\n"
+        "uniform int frame; // frames drawn so far\n"
+        "uniform float bpm; // the host's tempo, beats per minute\n"
+        "uniform float phase; // the host's bar phase, 0..1\n"
+        "in vec2 i_uv; // input-texture coordinate; in an effect's text it is where the effect samples, which moves with the body\n"
+        "uniform sampler2D inputTexture; // the frame's input picture, premultiplied (read it with srcPM)\n"
         "uniform float Dot_Size;\n"
         "uniform float Render_Scale;\n"
         "void main() {}\n";
@@ -318,7 +318,8 @@ TEST(FragmentText, PluginWithoutInputHasNoInputLines)
     const std::string text = plugin.BuildFragmentText("");
     EXPECT_EQ(text.find("inputTexture"), std::string::npos);
     EXPECT_EQ(text.find("i_uv"), std::string::npos);
-    EXPECT_EQ(text.rfind("uniform float phase;\n"), text.size() - std::strlen("uniform float phase;\n"));
+    const char* const last = "uniform float phase; // the host's bar phase, 0..1\n";
+    EXPECT_EQ(text.rfind(last), text.size() - std::strlen(last));
 }
 
 TEST(PluginState, StartsWithTheHostDefaults)
