@@ -30,3 +30,17 @@ cmake -S "$work/Scanlines" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAK
 cmake --build "$work/build"
 FX_DEMO_CLOCK=1 "$crosscheck" --defaults-only --plugin "$work/build/Scanlines.so" --out "$work/run"
 grep -q "Scanlines" "$work/run/report.txt" || { echo "FAIL: the report does not name the effect" >&2; exit 1; }
+
+# The export check after linking fails the build of an effect that leaks a
+# symbol of its own.
+cat >> "$work/Scanlines/Scanlines.cpp" <<'CPP'
+
+extern "C" __attribute__((visibility("default"))) int leakedSymbol() { return 1; }
+CPP
+if cmake --build "$work/build" >"$work/leak.log" 2>&1; then
+  echo "FAIL: an effect exporting leakedSymbol built" >&2
+  exit 1
+fi
+grep -q "leakedSymbol;plugMain\] of its own" "$work/leak.log" ||
+  { echo "FAIL: the failed build does not name the leaked symbol:" >&2; cat "$work/leak.log" >&2; exit 1; }
+[ ! -e "$work/build/Scanlines.so" ] || { echo "FAIL: the library with the leaked symbol was left behind" >&2; exit 1; }
