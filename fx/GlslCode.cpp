@@ -3,8 +3,6 @@
 namespace fx {
 namespace {
 
-// ASCII tests only: shader texts are bytes, and <cctype> on a byte above 127
-// is undefined behaviour.
 bool StartsIdentifier(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -13,11 +11,6 @@ bool StartsIdentifier(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool ContinuesIdentifier(char c)
-{
-    return StartsIdentifier(c) || IsDigit(c);
 }
 
 bool IsSpace(char c)
@@ -44,6 +37,11 @@ bool CommentAt(std::string_view text, std::size_t pos)
 
 }  // namespace
 
+bool IsIdentifierChar(char c)
+{
+    return StartsIdentifier(c) || IsDigit(c);
+}
+
 std::vector<TextSpan> CodeIdentifiers(std::string_view text)
 {
     std::vector<TextSpan> words;
@@ -60,10 +58,10 @@ std::vector<TextSpan> CodeIdentifiers(std::string_view text)
         } else if (IsDigit(c) || (c == '.' && pos + 1 < text.size() && IsDigit(text[pos + 1]))) {
             // A number with its suffix and exponent letters; the exponent's
             // sign ends it and the digits after it are a number again.
-            while (pos < text.size() && (ContinuesIdentifier(text[pos]) || text[pos] == '.')) ++pos;
+            while (pos < text.size() && (IsIdentifierChar(text[pos]) || text[pos] == '.')) ++pos;
         } else if (StartsIdentifier(c)) {
             std::size_t end = pos + 1;
-            while (end < text.size() && ContinuesIdentifier(text[end])) ++end;
+            while (end < text.size() && IsIdentifierChar(text[end])) ++end;
             words.push_back({pos, end - pos});
             pos = end;
         } else {

@@ -10,6 +10,10 @@
 
 namespace fx {
 
+// A letter, digit or "_" (ASCII only: shader texts are bytes, and <cctype>
+// on a byte above 127 is undefined behaviour).
+bool IsIdentifierChar(char c);
+
 struct TextSpan {
     std::size_t pos = 0;
     std::size_t length = 0;

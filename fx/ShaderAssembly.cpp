@@ -62,13 +62,6 @@ constexpr GuardRule kGuardRules[] = {
     {"log", "fxLog"},
 };
 
-// ASCII tests only: shader texts are bytes, and <cctype> on a byte above 127
-// is undefined behaviour.
-bool IsIdentifierChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // A call name after "." is a member or swizzle, not the built-in.
 bool ContinuesIdentifier(char c)
 {

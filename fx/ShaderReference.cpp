@@ -1,5 +1,6 @@
 #include "fx/ShaderReference.h"
 
+#include "fx/GlslCode.h"
 #include "plugin/QuickStartShaders.h"
 #include "shaders/CommonPrelude.h"
 
@@ -36,11 +37,6 @@ std::string FirstSentence(const std::string& comment)
 {
     const size_t end = comment.find(". ");
     return end == std::string::npos ? comment : comment.substr(0, end + 1);
-}
-
-bool IsIdentifierChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 std::vector<std::string_view> Lines(std::string_view text)
