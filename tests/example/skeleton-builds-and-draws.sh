@@ -2,12 +2,14 @@
 # The skeleton command of the installed package writes a new effect's folder
 # that builds against the package unchanged and draws through the host.
 #
-#   skeleton-builds-and-draws.sh PREFIX CROSSCHECK WORK
-# PREFIX: the installed package; CROSSCHECK: the ffgl-crosscheck program.
+#   skeleton-builds-and-draws.sh PREFIX CROSSCHECK WORK [CMAKE_ARGUMENT...]
+# PREFIX: the installed package; CROSSCHECK: the ffgl-crosscheck program;
+# further arguments go to the new effect's configure.
 set -euo pipefail
 prefix="$1"
 crosscheck="$2"
 work="$3"
+shift 3
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -25,7 +27,7 @@ if "$prefix/bin/qarfx-new-effect" "3rd-try" "$work/bad" 2>/dev/null; then
   exit 1
 fi
 
-cmake -S "$work/Scanlines" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" ||
+cmake -S "$work/Scanlines" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release "$@" >"$work/configure.log" ||
   { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/build"
 FX_DEMO_CLOCK=1 "$crosscheck" --defaults-only --plugin "$work/build/Scanlines.so" --out "$work/run"
