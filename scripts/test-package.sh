@@ -46,7 +46,7 @@ env "${gl_env[@]}" QG_PLUGIN_UNDER_TEST="$home/example-build/QariExample.so" "$l
 echo "== the new effect from the skeleton"
 ls "$home/shader-dump" | grep -q "effect" || fail "the shader dump holds no effect program: $(ls "$home/shader-dump")"
 env "${gl_env[@]}" FX_DEMO_CLOCK=1 "$linux/ffgl-crosscheck" --defaults-only \
-  --plugin "$home/posterise/build/Posterise.so" --out "$work/posterise-run"
+  --plugin "$home/mylook/build/MyLook.so" --out "$work/mylook-run"
 
 echo "== the example's DLL under Wine"
 env "${gl_env[@]}" FX_DEMO_CLOCK=1 "$linux/ffgl-crosscheck" --defaults-only \
