@@ -59,6 +59,9 @@ function(qarfx_add_effect name)
     # Wine and users' machines have no MinGW runtime DLLs: everything is
     # linked in.
     target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++ -static)
+    # No symbol table outside Debug builds, as the product's DLL: Windows
+    # tools cannot read it and it doubles the size.
+    target_link_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)
     set(tool "${CMAKE_OBJDUMP}")
   else()
     set(tool "${CMAKE_NM}")
