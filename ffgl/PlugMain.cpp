@@ -3,6 +3,7 @@
 #include "ffgl/CFFGLPlugin.h"
 #include "ffgl/FailureReport.h"
 #include "ffgl/HostFacts.h"
+#include "ffgl/HostRecord.h"
 #include "ffgl/InstanceRegistry.h"
 #include "ffgl/PluginDescription.h"
 #include "platform/GlLoader.h"
@@ -54,6 +55,14 @@ bool AnswersText(FFUInt32 code)
 }
 
 FFMixed Fail() { return MixedFromUInt(kFailure); }
+
+// A host-info record whose texts can be read: each is absent or readable.
+const SetHostInfoStruct* HostInfoRecord(const FFMixed& input)
+{
+    const auto* record = HostRecord<const SetHostInfoStruct>(input);
+    const auto readable = [](const char* text) { return text == nullptr || HostRecord(text) != nullptr; };
+    return record != nullptr && readable(record->name) && readable(record->version) ? record : nullptr;
+}
 FFMixed NoText() { return MixedFromPointer(nullptr); }
 FFMixed FailFor(FFUInt32 code) { return AnswersText(code) ? NoText() : Fail(); }
 FFMixed Result(FFResult result) { return MixedFromUInt(result); }
@@ -88,7 +97,7 @@ FFMixed CopyIntoHostBuffer(const std::string& text, const DisplayNameBufferStruc
     if (buffer.maxToWrite == 0) {
         return Result(kSuccess);
     }
-    if (buffer.address == nullptr) {
+    if (HostRecord(buffer.address) == nullptr) {
         return Fail();
     }
     const std::size_t length = std::min<std::size_t>(text.size(), buffer.maxToWrite - 1);
@@ -162,7 +171,7 @@ bool ServePrototypeQuery(FFUInt32 code, FFMixed input, FFMixed& answer)
     }
     case kGetParameterElementName:
     case kGetParameterElementValue: {
-        const auto* request = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
+        const auto* request = HostRecord<const GetParameterElementNameStruct>(input);
         const ParamTableEntry* e = request != nullptr ? entry(request->ParameterNumber) : nullptr;
         if (e == nullptr || request->ElementNumber >= e->options.size()) {
             answer = FailFor(code);
@@ -174,7 +183,7 @@ bool ServePrototypeQuery(FFUInt32 code, FFMixed input, FFMixed& answer)
         return true;
     }
     case kGetRange: {
-        auto* request = static_cast<GetRangeStruct*>(input.PointerValue);
+        auto* request = HostRecord<GetRangeStruct>(input);
         const ParamTableEntry* e = request != nullptr ? entry(request->parameterNumber) : nullptr;
         if (e == nullptr) {
             answer = Fail();
@@ -254,7 +263,7 @@ bool ServeGlobal(FFUInt32 code, FFMixed input, FFMixed& answer)
         return true;
     }
     case kInstantiateGL:
-        answer = InstantiateGl(static_cast<const FFGLViewportStruct*>(input.PointerValue));
+        answer = InstantiateGl(HostRecord<const FFGLViewportStruct>(input));
         return true;
     default:
         return IsPrototypeQuery(code) && ServePrototypeQuery(code, input, answer);
@@ -274,7 +283,7 @@ bool ServeHostWide(FFUInt32 code, FFMixed input, FFMixed& answer)
 {
     switch (code) {
     case kSetBeatInfo: {
-        const auto* record = static_cast<const SetBeatInfoStruct*>(input.PointerValue);
+        const auto* record = HostRecord<const SetBeatInfoStruct>(input);
         if (record == nullptr) {
             answer = Fail();
             return true;
@@ -286,7 +295,7 @@ bool ServeHostWide(FFUInt32 code, FFMixed input, FFMixed& answer)
         return true;
     }
     case kSetHostInfo: {
-        const auto* record = static_cast<const SetHostInfoStruct*>(input.PointerValue);
+        const auto* record = HostInfoRecord(input);
         if (record == nullptr) {
             answer = Fail();
             return true;
@@ -336,7 +345,7 @@ FFMixed ServeInstance(FFUInt32 code, FFMixed input, InstanceCall& call)
         }
         return TextResult(instance->ParameterDisplay(input.UIntValue));
     case kSetParameter: {
-        const auto* request = static_cast<const SetParameterStruct*>(input.PointerValue);
+        const auto* request = HostRecord<const SetParameterStruct>(input);
         if (request == nullptr || instance->ParamEntry(request->ParameterNumber) == nullptr) {
             return Fail();
         }
@@ -351,13 +360,13 @@ FFMixed ServeInstance(FFUInt32 code, FFMixed input, InstanceCall& call)
     case kGetInputStatus:
         return Result(instance->InputStatus(input.UIntValue));
     case kProcessOpenGL: {
-        const auto* frame = static_cast<const ProcessOpenGLStruct*>(input.PointerValue);
+        const auto* frame = HostRecord<const ProcessOpenGLStruct>(input);
         return frame != nullptr ? Result(instance->DrawFrame(*frame)) : Fail();
     }
     case kDeinstantiateGL:
         return DeinstantiateGl(call);
     case kSetTime: {
-        const auto* seconds = static_cast<const double*>(input.PointerValue);
+        const auto* seconds = HostRecord<const double>(input);
         return seconds != nullptr ? Result(instance->SetHostTime(*seconds)) : Fail();
     }
     case kConnect:
@@ -365,21 +374,21 @@ FFMixed ServeInstance(FFUInt32 code, FFMixed input, InstanceCall& call)
     case kDisconnect:
         return Result(instance->Disconnect());
     case kResize: {
-        const auto* viewport = static_cast<const FFGLViewportStruct*>(input.PointerValue);
+        const auto* viewport = HostRecord<const FFGLViewportStruct>(input);
         return viewport != nullptr ? Result(instance->SetViewport(*viewport)) : Fail();
     }
     case kSetBeatInfo: {
-        const auto* beat = static_cast<const SetBeatInfoStruct*>(input.PointerValue);
+        const auto* beat = HostRecord<const SetBeatInfoStruct>(input);
         return beat != nullptr ? Result(instance->SetBeat(beat->bpm, beat->barPhase)) : Fail();
     }
     case kSetHostInfo: {
-        const auto* host = static_cast<const SetHostInfoStruct*>(input.PointerValue);
+        const auto* host = HostInfoRecord(input);
         return host != nullptr ? Result(instance->SetHostIdentity(host->name, host->version)) : Fail();
     }
     case kSetSampleRate:
         return Result(instance->SetAudioRate(SampleRateFromWire(input.UIntValue)));
     case kGetParameterDisplayName:
-        return CopyDisplayName(instance, static_cast<const GetParameterDisplayNameStruct*>(input.PointerValue));
+        return CopyDisplayName(instance, HostRecord<const GetParameterDisplayNameStruct>(input));
     default:
         return FailFor(code);
     }

@@ -1,6 +1,7 @@
 #include "plugin/Effect.h"
 
 #include "ffgl/FailureReport.h"
+#include "ffgl/HostRecord.h"
 #include "gl/GlScopes.h"
 #include "plugin/QuickStartShaders.h"
 
@@ -17,10 +18,10 @@ Effect::~Effect() = default;
 
 const FFGLTextureStruct* FirstInputTexture(const ProcessOpenGLStruct& frame)
 {
-    if (frame.numInputTextures < 1 || frame.inputTextures == nullptr) {
+    if (frame.numInputTextures < 1 || ffgl::HostRecord(frame.inputTextures) == nullptr) {
         return nullptr;
     }
-    const FFGLTextureStruct* texture = frame.inputTextures[0];
+    const FFGLTextureStruct* texture = ffgl::HostRecord(frame.inputTextures[0]);
     if (texture == nullptr || texture->Handle == 0) {
         return nullptr;
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -178,6 +179,13 @@ TEST_F(PluginEndToEndTest, CallsWithoutTheirRecordFailSafely)
     FFGLTextureStruct* missing[1] = {nullptr};
     ProcessOpenGLStruct nullTexture{1, missing, target.framebuffer};
     EXPECT_TRUE(host_->ProcessRecord(instance, &nullTexture).Failed());
+    // Small integers where the list or its texture record belongs: no
+    // address below 64 KiB is mapped.
+    ProcessOpenGLStruct smallList{1, reinterpret_cast<FFGLTextureStruct**>(std::uintptr_t{1}), target.framebuffer};
+    EXPECT_TRUE(host_->ProcessRecord(instance, &smallList).Failed());
+    FFGLTextureStruct* small[1] = {reinterpret_cast<FFGLTextureStruct*>(std::uintptr_t{0xFFFF})};
+    ProcessOpenGLStruct smallTexture{1, small, target.framebuffer};
+    EXPECT_TRUE(host_->ProcessRecord(instance, &smallTexture).Failed());
 
     EXPECT_TRUE(host_->Call(0xFFFFu, ffgl::MixedFromUInt(0), instance).Failed()) << "an unknown code";
     EXPECT_TRUE(host_->Deinstantiate(instance).Succeeded());

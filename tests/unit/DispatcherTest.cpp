@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <string>
@@ -474,6 +475,43 @@ TEST_F(Dispatcher, HostStateCallsAreKept)
     for (FFUInt32 code : {ffgl::kSetTime, ffgl::kSetBeatInfo, ffgl::kSetHostInfo, ffgl::kResize, ffgl::kProcessOpenGL}) {
         EXPECT_EQ(CallPointer(code, nullptr, id), kFailure) << "code " << code;
     }
+}
+
+// A public host class sends the parameter index where the record pointer of
+// codes 50 and 51 belongs. No address below 64 KiB is ever mapped on Windows
+// or Linux: every code that reads a record takes such an address for none,
+// also inside a record, and answers failure (a text code: null).
+TEST_F(Dispatcher, SmallIntegerAddressesAreNoRecords)
+{
+    void* instance = MakeInstance();
+    const FFUInt32 valueBefore = CallValue(ffgl::kGetParameter, 0, instance);
+    const FFUInt32 codes[] = {ffgl::kSetParameter, ffgl::kProcessOpenGL, ffgl::kInstantiateGL, ffgl::kSetTime,
+                              ffgl::kResize, ffgl::kGetParameterElementName, ffgl::kGetParameterElementValue,
+                              ffgl::kSetBeatInfo, ffgl::kSetHostInfo, ffgl::kGetRange, ffgl::kGetParameterGroup,
+                              ffgl::kGetParameterDisplayName};
+    for (std::uintptr_t address : {std::uintptr_t{1}, std::uintptr_t{2}, std::uintptr_t{21}, std::uintptr_t{0xFFFF}}) {
+        void* const small = reinterpret_cast<void*>(address);
+        for (FFUInt32 code : codes) {
+            for (void* id : {static_cast<void*>(nullptr), instance}) {
+                const FFMixed answer = plugMain(code, MixedFromPointer(small), id);
+                if (code == ffgl::kGetParameterElementName)
+                    EXPECT_EQ(answer.PointerValue, nullptr) << "address " << address << " on " << id;
+                else
+                    EXPECT_EQ(answer.UIntValue, kFailure) << "code " << code << " address " << address << " on " << id;
+            }
+        }
+        // Addresses inside the records.
+        GetParameterDisplayNameStruct display{0, {static_cast<char*>(small), 16}};
+        EXPECT_EQ(CallPointer(ffgl::kGetParameterDisplayName, &display, instance), kFailure) << address;
+        EXPECT_EQ(CallPointer(ffgl::kGetParameterGroup, &display), kFailure) << address;
+        SetHostInfoStruct host{static_cast<const char*>(small), "1.0"};
+        EXPECT_EQ(CallPointer(ffgl::kSetHostInfo, &host, instance), kFailure) << address;
+        EXPECT_EQ(CallPointer(ffgl::kSetHostInfo, &host), kFailure) << address;
+        SetHostInfoStruct version{"host", static_cast<const char*>(small)};
+        EXPECT_EQ(CallPointer(ffgl::kSetHostInfo, &version, instance), kFailure) << address;
+    }
+    EXPECT_EQ(CallValue(ffgl::kGetParameter, 0, instance), valueBefore);
+    EXPECT_EQ(ffgl::LiveInstanceCount(), 1u) << "a small address made an instance";
 }
 
 TEST_F(Dispatcher, ShortNameIsThePluginsNameAsAText)
