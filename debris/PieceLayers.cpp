@@ -1,6 +1,7 @@
 #include "debris/PieceLayers.h"
 
 #include "gl/FramebufferBindingScope.h"
+#include "gl/ReleaseNames.h"
 
 #include <algorithm>
 
@@ -99,10 +100,7 @@ void PieceLayers::ClearReachedTiles(const gl::FramebufferBindings& restore) cons
 
 void PieceLayers::Release()
 {
-    if (framebuffer_ != 0) {
-        glDeleteFramebuffers(1, &framebuffer_);
-        framebuffer_ = 0;
-    }
+    gl::ReleaseName(glDeleteFramebuffers, framebuffer_);
     for (gl::RenderTarget& layer : layers_) {
         layer.Release();
     }

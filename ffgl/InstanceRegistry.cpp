@@ -11,6 +11,7 @@ namespace {
 
 struct Entry {
     CFFGLPlugin* instance;
+    platform::GlContextIdentity context;
     int calls;        // calls in progress
     bool withdrawing; // found by no new call
 };
@@ -57,7 +58,7 @@ Registry& LiveInstances()
 
 } // namespace
 
-void RegisterInstance(CFFGLPlugin* instance)
+void RegisterInstance(CFFGLPlugin* instance, const platform::GlContextIdentity& context)
 {
     Registry& registry = LiveInstances();
     std::lock_guard<std::mutex> lock(registry.mutex);
@@ -67,7 +68,7 @@ void RegisterInstance(CFFGLPlugin* instance)
     if (registry.entries == nullptr) {
         registry.entries = new std::vector<Entry>();
     }
-    registry.entries->push_back(Entry{instance, 0, false});
+    registry.entries->push_back(Entry{instance, context, 0, false});
 }
 
 void ForgetInstance(CFFGLPlugin* instance)
@@ -126,6 +127,7 @@ InstanceCall::InstanceCall(void* id)
     if (Entry* entry = registry.Find(id, false)) {
         ++entry->calls;
         instance_ = entry->instance;
+        context_ = entry->context;
     }
 }
 

@@ -6,6 +6,9 @@
 #include "ffgl/HostRecord.h"
 #include "ffgl/InstanceRegistry.h"
 #include "ffgl/PluginDescription.h"
+#include "platform/AbandonedGlNames.h"
+#include "platform/GlContextIdentity.h"
+#include "platform/GlContextKey.h"
 #include "platform/GlLoader.h"
 
 #include <algorithm>
@@ -233,17 +236,22 @@ FFMixed InstantiateGl(const FFGLViewportStruct* viewport)
         instance->SetParameterValue(i, instance->ParamEntry(i)->defaultValue);
     }
     // Without entry points nothing GL was made, and calling GL to release it
-    // would go through null pointers.
-    if (!platform::LoadGlEntryPoints()) {
+    // would go through null pointers. Without a current context there is
+    // nothing to make the instance in.
+    void* const current = platform::CurrentGlContextKey();
+    if (current == nullptr || !platform::LoadGlEntryPoints()) {
         delete instance;
         return Fail();
     }
+    // The instance belongs to this context from now on.
+    const platform::GlContextIdentity context = platform::HoldGlContextMark(current);
     if (instance->SetupGl(*viewport) != kSuccess) {
         instance->ReleaseGl();
+        platform::ReleaseGlContextMark(context);
         delete instance;
         return Fail();
     }
-    RegisterInstance(instance);
+    RegisterInstance(instance, context);
     return MixedFromPointer(instance);
 }
 
@@ -313,13 +321,38 @@ bool ServeHostWide(FFUInt32 code, FFMixed input, FFMixed& answer)
     }
 }
 
+// Only in its own context do the instance's names mean its objects. Away
+// from it (a host that destroyed the context first, or calls with another
+// one current, or none) the memory is freed and the names are left to die
+// with their context.
 FFMixed DeinstantiateGl(InstanceCall& call)
 {
     CFFGLPlugin* instance = call.Instance();
+    const platform::GlContextIdentity context = call.Context();
     call.Withdraw();
-    instance->ReleaseGl();
+    if (platform::IsCurrentGlContext(context)) {
+        instance->ReleaseGl();
+    } else {
+        platform::AbandonGlNames abandon;
+        instance->ReleaseGl();
+    }
+    platform::ReleaseGlContextMark(context);
     delete instance;
     return Result(kSuccess);
+}
+
+// A frame drawn with another context current would draw with, and over,
+// that context's objects of the same names.
+FFMixed ProcessOpenGl(CFFGLPlugin* instance, const InstanceCall& call, const ProcessOpenGLStruct* frame)
+{
+    if (frame == nullptr) {
+        return Fail();
+    }
+    if (!platform::IsCurrentGlContext(call.Context())) {
+        ReportFailure("a frame was asked for away from the instance's GL context (another one current, or none)");
+        return Fail();
+    }
+    return Result(instance->DrawFrame(*frame));
 }
 
 FFMixed CopyDisplayName(CFFGLPlugin* instance, const GetParameterDisplayNameStruct* request)
@@ -359,10 +392,8 @@ FFMixed ServeInstance(FFUInt32 code, FFMixed input, InstanceCall& call)
         return FloatResult(instance->ParameterValue(input.UIntValue));
     case kGetInputStatus:
         return Result(instance->InputStatus(input.UIntValue));
-    case kProcessOpenGL: {
-        const auto* frame = HostRecord<const ProcessOpenGLStruct>(input);
-        return frame != nullptr ? Result(instance->DrawFrame(*frame)) : Fail();
-    }
+    case kProcessOpenGL:
+        return ProcessOpenGl(instance, call, HostRecord<const ProcessOpenGLStruct>(input));
     case kDeinstantiateGL:
         return DeinstantiateGl(call);
     case kSetTime: {

@@ -1,6 +1,7 @@
 #include "fx/PerformanceLog.h"
 
 #include "ffgl/PluginDescription.h"
+#include "gl/ReleaseNames.h"
 #include "platform/DiagnosticSwitch.h"
 #include "platform/DocumentsFolder.h"
 #include "platform/FileAccess.h"
@@ -252,11 +253,8 @@ void PerformanceLog::WriteLine(double now, std::int32_t width, std::int32_t heig
 
 void PerformanceLog::Release()
 {
-    if (queriesCreated_) {
-        glDeleteQueries(static_cast<GLsizei>(queries_.size()), queries_.data());
-        queries_.fill(0);
-        queriesCreated_ = false;
-    }
+    gl::ReleaseNames(glDeleteQueries, queries_.data(), static_cast<GLsizei>(queries_.size()));
+    queriesCreated_ = false;
     pending_.fill(false);
     slot_ = 0;
 }

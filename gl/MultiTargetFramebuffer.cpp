@@ -2,6 +2,7 @@
 
 #include "ffgl/FailureReport.h"
 #include "gl/FramebufferBindingScope.h"
+#include "gl/ReleaseNames.h"
 
 namespace gl {
 namespace {
@@ -65,10 +66,7 @@ void MultiTargetFramebuffer::Release()
 {
     width = 0;
     height = 0;
-    if (framebuffer != 0) {
-        glDeleteFramebuffers(1, &framebuffer);
-        framebuffer = 0;
-    }
+    ReleaseName(glDeleteFramebuffers, framebuffer);
 }
 
 } // namespace gl

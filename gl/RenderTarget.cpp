@@ -2,6 +2,7 @@
 
 #include "ffgl/FailureReport.h"
 #include "gl/FramebufferBindingScope.h"
+#include "gl/ReleaseNames.h"
 
 #include <cstdlib>
 #include <limits>
@@ -160,22 +161,10 @@ void RenderTarget::Release()
 {
     width = 0;
     height = 0;
-    if (framebuffer != 0) {
-        glDeleteFramebuffers(1, &framebuffer);
-        framebuffer = 0;
-    }
-    if (depthRenderbuffer != 0) {
-        glDeleteRenderbuffers(1, &depthRenderbuffer);
-        depthRenderbuffer = 0;
-    }
-    if (depthTexture != 0) {
-        glDeleteTextures(1, &depthTexture);
-        depthTexture = 0;
-    }
-    if (colourTexture != 0) {
-        glDeleteTextures(1, &colourTexture);
-        colourTexture = 0;
-    }
+    ReleaseName(glDeleteFramebuffers, framebuffer);
+    ReleaseName(glDeleteRenderbuffers, depthRenderbuffer);
+    ReleaseName(glDeleteTextures, depthTexture);
+    ReleaseName(glDeleteTextures, colourTexture);
 }
 
 FFGLTextureStruct RenderTarget::TextureInfo() const

@@ -2,6 +2,7 @@
 
 #include "ffgl/FailureReport.h"
 #include "ffgl/ProcessRegistry.h"
+#include "platform/AbandonedGlNames.h"
 #include "platform/GlContextKey.h"
 
 namespace gl {
@@ -74,7 +75,7 @@ void Release(SharedTarget*& handle)
     // another one, a recreated one at the same address included, would delete
     // whatever that context has under those names. Away from home they are
     // left to die with their context.
-    if (platform::IsCurrentGlContext(entry->context))
+    if (platform::MayDeleteGlNames() && platform::IsCurrentGlContext(entry->context))
         entry->target.Release();
     platform::ReleaseGlContextMark(entry->context);
     delete entry;

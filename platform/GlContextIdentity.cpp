@@ -1,5 +1,6 @@
 #include "platform/GlContextIdentity.h"
 
+#include "platform/AbandonedGlNames.h"
 #include "platform/Gl.h"
 #include "platform/GlContextKey.h"
 #include "platform/SteadyClock.h"
@@ -155,7 +156,7 @@ void ReleaseGlContextMark(const GlContextIdentity& held)
         return;
     // Only the context that carries the token has our sampler under that
     // name; anywhere else the name may be somebody else's.
-    if (CurrentGlContextKey() != nullptr && CarriesToken(*found))
+    if (MayDeleteGlNames() && CurrentGlContextKey() != nullptr && CarriesToken(*found))
         glDeleteSamplers(1, &found->sampler);
     gMarks->erase(found);
     FreeMarksWhenEmpty();

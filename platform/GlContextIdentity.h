@@ -40,7 +40,8 @@ GlContextIdentity HoldGlContextMark(void* handle);
 bool IsCurrentGlContext(const GlContextIdentity& held);
 
 // Drops a holder; the last one deletes the sampler when its context is
-// current, and otherwise leaves it to die with its context.
+// current (and no AbandonGlNames scope is open), and otherwise leaves it to
+// die with its context.
 void ReleaseGlContextMark(const GlContextIdentity& held);
 
 // Marks alive in the process, of every context.

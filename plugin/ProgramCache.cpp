@@ -1,6 +1,7 @@
 #include "plugin/ProgramCache.h"
 
 #include "ffgl/ProcessRegistry.h"
+#include "platform/AbandonedGlNames.h"
 #include "platform/GlContextKey.h"
 
 namespace ffglqs {
@@ -62,7 +63,7 @@ void Drop(ProgramCacheEntry* entry)
     // A program name means something only in the context that made it; in any
     // other context, a recreated one at the same address included, the same
     // number may be somebody else's program.
-    if (entry->program != 0 && platform::IsCurrentGlContext(entry->context) &&
+    if (entry->program != 0 && platform::MayDeleteGlNames() && platform::IsCurrentGlContext(entry->context) &&
         glIsProgram(entry->program) == GL_TRUE) {
         glDeleteProgram(entry->program);
     }

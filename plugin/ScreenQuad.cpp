@@ -2,6 +2,7 @@
 
 #include "ffgl/FailureReport.h"
 #include "gl/GlScopes.h"
+#include "gl/ReleaseNames.h"
 
 #include <cstdint>
 
@@ -50,14 +51,8 @@ void ScreenQuad::Draw() const
 
 void ScreenQuad::Release()
 {
-    if (buffer != 0) {
-        glDeleteBuffers(1, &buffer);
-        buffer = 0;
-    }
-    if (vertexArray != 0) {
-        glDeleteVertexArrays(1, &vertexArray);
-        vertexArray = 0;
-    }
+    gl::ReleaseName(glDeleteBuffers, buffer);
+    gl::ReleaseName(glDeleteVertexArrays, vertexArray);
 }
 
 } // namespace ffglqs

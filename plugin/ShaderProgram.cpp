@@ -2,6 +2,8 @@
 
 #include "ffgl/FailureReport.h"
 #include "gl/NameChecks.h"
+#include "gl/ReleaseNames.h"
+#include "platform/AbandonedGlNames.h"
 #include "platform/GlContextKey.h"
 #include "platform/ShaderDump.h"
 #include "plugin/ShaderErrorReport.h"
@@ -46,14 +48,6 @@ bool HoldsWord(const std::string& text, const char* name)
             return true;
     }
     return false;
-}
-
-void DeleteShader(GLuint& shader)
-{
-    if (shader != 0) {
-        glDeleteShader(shader);
-        shader = 0;
-    }
 }
 
 } // namespace
@@ -256,10 +250,10 @@ bool ShaderProgram::Linked()
 void ShaderProgram::DeleteStages()
 {
     for (GLuint* shader : {&vertexShader_, &geometryShader_, &fragmentShader_}) {
-        if (*shader != 0 && program_ != 0) {
+        if (*shader != 0 && program_ != 0 && platform::MayDeleteGlNames()) {
             glDetachShader(program_, *shader);
         }
-        DeleteShader(*shader);
+        gl::ReleaseObject(glDeleteShader, *shader);
     }
 }
 
@@ -277,10 +271,7 @@ void ShaderProgram::Release()
         vertexShader_ = geometryShader_ = fragmentShader_ = program_ = 0;
     }
     DeleteStages();
-    if (program_ != 0) {
-        glDeleteProgram(program_);
-        program_ = 0;
-    }
+    gl::ReleaseObject(glDeleteProgram, program_);
     locations_.clear();
     pendingKey_.clear();
     pendingContext_ = nullptr;

@@ -4,6 +4,8 @@
 #include "ffgl/InstanceRegistry.h"
 #include "ffgl/PlugMain.h"
 #include "host/GlStateSnapshot.h"
+#include "platform/GlContextIdentity.h"
+#include "platform/GlContextKey.h"
 #include "platform/GlLoader.h"
 #include "plugin/Clock.h"
 #include "plugin/Effect.h"
@@ -344,7 +346,10 @@ TEST_F(PluginDriverTest, AWarmFrameThroughTheHostCallAllocatesNothing)
     effect.AddParam(ParamRange::Create("Level_Of_A_Long_Parameter_Name_Beyond_Small_Strings", 1.0f, {0.0f, 2.0f}));
     effect.AddParam(ParamRange::Create("Level", 1.0f, {0.0f, 2.0f}));
     ASSERT_EQ(effect.SetupGl(FFGLViewportStruct{0, 0, 4, 4}), ffgl::kSuccess);
-    ffgl::RegisterInstance(&effect);
+    // As code 18 registers it: with the context it was made in, which every
+    // frame checks.
+    const platform::GlContextIdentity context = platform::HoldGlContextMark(platform::CurrentGlContextKey());
+    ffgl::RegisterInstance(&effect, context);
     PaddedInput input;
     ASSERT_TRUE(input.Create(4, 4, 8, 8, Gradient(4, 4)));
     qgtest::FloatTarget output;
@@ -365,6 +370,7 @@ TEST_F(PluginDriverTest, AWarmFrameThroughTheHostCallAllocatesNothing)
     }
     EXPECT_NEAR(output.ReadTexel(2, 0)[0], 0.2f * 4.5f, 1e-4f) << "the last Level reached the program";
     ffgl::ForgetInstance(&effect);
+    platform::ReleaseGlContextMark(context);
     effect.ReleaseGl();
     output.Release();
     input.storage.Release();
