@@ -1,6 +1,8 @@
 #include "fx/PassTimer.h"
 
+#include "gl/ReleaseNames.h"
 #include "platform/DiagnosticSwitch.h"
+#include "platform/GlContextKey.h"
 
 namespace fx {
 namespace {
@@ -13,6 +15,33 @@ PassTimer processPassTimer(platform::DiagnosticSwitchOn("FX_PASS_TIMES"), stderr
 PassTimer& ProcessPassTimer()
 {
     return processPassTimer;
+}
+
+int PassTimer::FindContextQueries() const
+{
+    for (std::size_t i = 0; i < contexts_.size(); ++i) {
+        if (platform::IsCurrentGlContext(contexts_[i].context)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int PassTimer::CurrentContextQueries()
+{
+    void* const current = platform::CurrentGlContextKey();
+    if (current == nullptr) {
+        return -1;
+    }
+    const int found = FindContextQueries();
+    if (found >= 0) {
+        return found;
+    }
+    ContextQueries made;
+    made.context = platform::HoldGlContextMark(current);
+    glGenQueries(kStageCount, made.queries.data());
+    contexts_.push_back(made);
+    return static_cast<int>(contexts_.size() - 1);
 }
 
 void PassTimer::Mark(int stage)
@@ -28,15 +57,17 @@ void PassTimer::Mark(int stage)
     if (skipFrame_) {
         return;
     }
-    if (!queriesCreated_) {
-        glGenQueries(kStageCount, queries_.data());
-        queriesCreated_ = true;
+    if (stage == 0 || frameQueries_ < 0) {
+        frameQueries_ = CurrentContextQueries();
+    }
+    if (frameQueries_ < 0) {
+        return;
     }
     if (openStage_ >= 0) {
         glEndQuery(GL_TIME_ELAPSED);
         openStage_ = -1;
     }
-    glBeginQuery(GL_TIME_ELAPSED, queries_[static_cast<size_t>(stage)]);
+    glBeginQuery(GL_TIME_ELAPSED, contexts_[static_cast<size_t>(frameQueries_)].queries[static_cast<size_t>(stage)]);
     issued_[static_cast<size_t>(stage)] = true;
     openStage_ = stage;
 }
@@ -53,15 +84,16 @@ void PassTimer::Collect()
     }
     for (size_t k = 0; k < kStageCount; ++k) {
         lastMeasured_[k] = 0.0;
-        if (!issued_[k]) {
-            continue;
+        if (issued_[k] && frameQueries_ >= 0) {
+            GLuint64 nanoseconds = 0;
+            glGetQueryObjectui64v(contexts_[static_cast<size_t>(frameQueries_)].queries[k], GL_QUERY_RESULT,
+                                  &nanoseconds);
+            lastMeasured_[k] = static_cast<double>(nanoseconds) / 1e6;
+            sums_[k] += lastMeasured_[k];
         }
-        GLuint64 nanoseconds = 0;
-        glGetQueryObjectui64v(queries_[k], GL_QUERY_RESULT, &nanoseconds);
-        lastMeasured_[k] = static_cast<double>(nanoseconds) / 1e6;
-        sums_[k] += lastMeasured_[k];
         issued_[k] = false;
     }
+    frameQueries_ = -1;
     ++reportCount_;
     if (reportCount_ % kPassTimeReportInterval != 0) {
         return;
@@ -82,12 +114,15 @@ void PassTimer::ReleaseQueries()
         glEndQuery(GL_TIME_ELAPSED);
         openStage_ = -1;
     }
-    if (queriesCreated_) {
-        glDeleteQueries(kStageCount, queries_.data());
-        queries_.fill(0);
-        queriesCreated_ = false;
+    const int current = FindContextQueries();
+    if (current >= 0) {
+        ContextQueries& own = contexts_[static_cast<size_t>(current)];
+        gl::ReleaseNames(glDeleteQueries, own.queries.data(), kStageCount);
+        platform::ReleaseGlContextMark(own.context);
+        contexts_.erase(contexts_.begin() + current);
     }
     issued_.fill(false);
+    frameQueries_ = -1;
     skipFrame_ = false;
 }
 

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "platform/Gl.h"
+#include "platform/GlContextIdentity.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace fx {
 
@@ -45,22 +47,34 @@ public:
     const std::array<double, kStageCount>& LastMeasured() const { return lastMeasured_; }
     std::int32_t ReportCount() const { return reportCount_; }
 
-    // The stage queries are never deleted while the timer runs; this is for a
-    // timer whose context is about to go away.
+    // The stage queries are never deleted while the timer runs; this deletes
+    // those of the current context, which is about to go away.
     void ReleaseQueries();
 
 private:
+    // Query names mean something only in the context that made them: every
+    // context the timer meets gets its eight of its own, on its first frame.
+    struct ContextQueries {
+        platform::GlContextIdentity context;
+        std::array<GLuint, kStageCount> queries{};
+    };
+
     void Mark(int stage);
     void Collect();
+    // The index of the current context's queries; -1 when it has none.
+    int FindContextQueries() const;
+    // The same, made when missing; -1 when no context is current.
+    int CurrentContextQueries();
 
     bool on_ = false;
     std::FILE* out_ = nullptr;
-    bool queriesCreated_ = false;
+    std::vector<ContextQueries> contexts_;
+    // The queries of the frame in progress; -1 between frames.
+    int frameQueries_ = -1;
     // The host may run its own elapsed-time query around the call; a frame
     // that starts inside one is neither timed nor counted, so the host's
     // query stays intact and the averages hold only measured frames.
     bool skipFrame_ = false;
-    std::array<GLuint, kStageCount> queries_{};
     std::array<bool, kStageCount> issued_{};
     std::int32_t openStage_ = -1;
     std::array<double, kStageCount> sums_{};

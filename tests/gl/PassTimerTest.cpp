@@ -2,6 +2,8 @@
 // plugin with FX_PASS_TIMES set when it is loaded, two instances sharing the
 // process-wide sums and count.
 #include "fx/PassTimer.h"
+#include "host/GlContext.h"
+#include "host/HostTextures.h"
 #include "platform/GlLoader.h"
 
 #include "support/PluginFixture.h"
@@ -75,9 +77,11 @@ protected:
 
     // The eight marks with GPU work in most stages (main the most), then the
     // report; adds what the report measured to sums.
-    void Frame(fx::PassTimer& timer, std::array<double, fx::kStageCount>* sums = nullptr)
+    // target: a 256 x 256 framebuffer of the current context (0: the
+    // fixture's own, in the shared context).
+    void Frame(fx::PassTimer& timer, std::array<double, fx::kStageCount>* sums = nullptr, GLuint target = 0)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, target != 0 ? target : framebuffer_);
         glViewport(0, 0, 256, 256);
         for (int k = 0; k < fx::kStageCount; ++k) {
             timer.MarkStage(k);
@@ -161,6 +165,44 @@ TEST_F(PassTimerGl, HostElapsedQueryAroundTheFrameIsLeftRunning)
     EXPECT_EQ(timer.ReportCount(), 1);
     Frame(timer);
     EXPECT_EQ(timer.ReportCount(), 2);
+    timer.ReleaseQueries();
+}
+
+// A host with two contexts draws in both: each context's stages are timed
+// with queries made in that context, and neither sees a GL error.
+TEST_F(PassTimerGl, EachContextTimesItsStagesWithQueriesOfItsOwn)
+{
+    fx::PassTimer timer(true, out_);
+    std::string error;
+    auto other = ffglhost::HeadlessGlContext::Create(&error);
+    ASSERT_TRUE(other) << error;
+    ffglhost::HostFramebuffer otherTarget;
+    for (int round = 0; round < 3; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(std::string(side == 0 ? "the shared context" : "the other context") + ", round " +
+                         std::to_string(round));
+            if (side == 0) {
+                ASSERT_TRUE(qgtest::MakeSharedGlContextCurrent());
+                Frame(timer);
+            } else {
+                ASSERT_TRUE(other->MakeCurrent());
+                if (round == 0) {
+                    ASSERT_TRUE(otherTarget.Create(256, 256, &error)) << error;
+                }
+                Frame(timer, nullptr, otherTarget.framebuffer);
+            }
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            EXPECT_EQ(OpenElapsedQuery(), 0);
+            for (int k = 0; k < fx::kStageCount; ++k)
+                EXPECT_GE(timer.LastMeasured()[k], 0.0) << kStageNames[k];
+            EXPECT_GT(timer.LastMeasured()[5], 0.0) << "main";
+        }
+    }
+    EXPECT_EQ(timer.ReportCount(), 6);
+    timer.ReleaseQueries();
+    otherTarget.Release();
+    ASSERT_TRUE(qgtest::MakeSharedGlContextCurrent());
+    other.reset();
     timer.ReleaseQueries();
 }
 
