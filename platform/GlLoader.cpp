@@ -1,12 +1,13 @@
 #include "platform/GlLoader.h"
 
 #include "platform/Gl.h"
+#include "platform/GlContextKey.h"
+
+#include <mutex>
 
 namespace platform {
 
 namespace {
-
-enum class LoadState { NotTried, Loaded, Failed };
 
 #ifndef _WIN32
 // Debian's GLEW is built for GLX. Under an EGL context glewInit() loads every
@@ -101,11 +102,18 @@ bool LoadOnce()
 
 bool LoadGlEntryPoints()
 {
-    static LoadState state = LoadState::NotTried;
-    if (state == LoadState::NotTried) {
-        state = LoadOnce() ? LoadState::Loaded : LoadState::Failed;
+    // glewInit reads the version of the current context: without one it
+    // would fail for good, so such a call fails alone and loads nothing.
+    if (CurrentGlContextKey() == nullptr) {
+        return false;
     }
-    return state == LoadState::Loaded;
+    // Render threads of one host may make their first instances at once:
+    // glewInit writes GLEW's globals, so it runs once, and every caller waits
+    // for its outcome.
+    static std::once_flag once;
+    static bool loaded = false;
+    std::call_once(once, [] { loaded = LoadOnce(); });
+    return loaded;
 }
 
 } // namespace platform

@@ -2,8 +2,10 @@
 
 namespace platform {
 
-// Loads the GL entry points once per process, with a context current. A failed
-// load stays failed: every later call answers false without trying again.
+// Loads the GL entry points once per process, with a context current, from
+// any thread. A call with no context current answers false and leaves the
+// load to a later call; a load that failed with a context stays failed:
+// every later call answers false without trying again.
 bool LoadGlEntryPoints();
 
 } // namespace platform

@@ -3,7 +3,8 @@
 # clang, -fsanitize=thread): the dispatcher's unit tests, and the real hosts'
 # call orders against the plugin library, among them a UI thread querying and
 # an audio thread sending the tempo while the render thread makes, draws and
-# deletes instances. Any report fails.
+# deletes instances, and two render threads making the first instances at
+# once. Any report fails.
 #
 #   scripts/test-threads.sh
 # QG_TSAN_BUILD chooses the build folder.

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -369,6 +370,77 @@ TEST_F(RealHostCallOrders, ResizeByNewInstancePendingErrorPaddingDepthAndNoConte
     rig_.ReleaseCurrent();
     EXPECT_TRUE(Host().Deinitialise().Succeeded());
     EXPECT_TRUE(rig_.MakeCurrent());
+}
+
+// (g) A host that makes its first instance before its GL context is current:
+// that call fails, and the next one, with the context current, succeeds.
+TEST_F(RealHostCallOrders, AFirstInstanceWithNoContextFailsThatCallAlone)
+{
+    ReadNames();
+    rig_.ReleaseCurrent();
+    EXPECT_TRUE(Host().Instantiate(FFGLViewportStruct{0, 0, 64, 36}).Failed()) << "code 18 with no GL context";
+    ASSERT_TRUE(rig_.MakeCurrent());
+    HostSurface& surface = Surface(64, 36);
+    void* instance = Instantiate(64, 36);
+    ASSERT_NE(instance, nullptr) << "the failed first call stopped every later one";
+    ExpectFrame(instance, surface, 1.0);
+    EXPECT_TRUE(Host().Deinstantiate(instance).Succeeded());
+}
+
+// (h) Two render threads, each with a GL context of its own, make the
+// process's first instances at the same moment, then draw and delete them,
+// one thread at a time, as instances render.
+TEST_F(RealHostCallOrders, TwoRenderThreadsMakeTheFirstInstancesAtOnce)
+{
+    ReadNames();
+    rig_.ReleaseCurrent();
+    constexpr int kThreads = 2;
+    std::atomic<int> ready{0};
+    std::mutex renderTurn;
+    std::unique_ptr<PluginHost> hosts[kThreads] = {rig_.UncheckedHost(), rig_.UncheckedHost()};
+    auto render = [&](int k) {
+        std::string error;
+        auto context = ffglhost::HeadlessGlContext::Create(&error);
+        const bool current = context && context->MakeCurrent();
+        HostSurface surface;
+        const bool made = current && surface.Create(48, 32, 0, false, &error);
+        // Neither thread waits for one that could not set up.
+        ++ready;
+        while (ready < kThreads) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(made) << "thread " << k << ": " << error;
+        void* instance = hosts[k]->Instantiate(FFGLViewportStruct{0, 0, 48, 32}).Pointer();
+        EXPECT_NE(instance, nullptr) << "thread " << k;
+        std::lock_guard<std::mutex> turn(renderTurn);
+        if (instance != nullptr) {
+            surface.target.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+            EXPECT_TRUE(hosts[k]->SetTime(instance, 1.0).Succeeded());
+            glBindFramebuffer(GL_FRAMEBUFFER, surface.target.framebuffer);
+            glViewport(0, 0, 48, 32);
+            EXPECT_TRUE(hosts[k]->Process(instance, &surface.input.record, surface.target.framebuffer).Succeeded())
+                << "thread " << k;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "thread " << k;
+            EXPECT_TRUE(hosts[k]->Deinstantiate(instance).Succeeded()) << "thread " << k;
+        }
+        surface.Release();
+        ffglhost::HeadlessGlContext::ReleaseCurrent();
+        // The context goes in this thread's turn too: the driver's own locks
+        // are out of ThreadSanitizer's sight.
+        context.reset();
+    };
+    std::thread first(render, 0);
+    std::thread second(render, 1);
+    first.join();
+    second.join();
+    ASSERT_TRUE(rig_.MakeCurrent());
+    // The host's own context draws too.
+    HostSurface& surface = Surface(48, 32);
+    void* instance = Instantiate(48, 32);
+    ASSERT_NE(instance, nullptr);
+    ExpectFrame(instance, surface, 1.0);
+    EXPECT_TRUE(Host().Deinstantiate(instance).Succeeded());
 }
 
 } // namespace
