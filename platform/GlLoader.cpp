@@ -2,6 +2,7 @@
 
 #include "platform/Gl.h"
 #include "platform/GlContextKey.h"
+#include "platform/GlEntryPoints.h"
 
 #include <mutex>
 
@@ -9,67 +10,13 @@ namespace platform {
 
 namespace {
 
-#ifndef _WIN32
-// Debian's GLEW is built for GLX. Under an EGL context glewInit() loads every
-// entry point and then reports that it found no GLX display; the load is good
-// when everything the plugin calls is there.
+// A driver may lack a function GLEW knows, so the load is good only when
+// everything the plugin calls is there.
 bool CoreEntryPointsPresent()
 {
-    const void* const entryPoints[] = {
-        reinterpret_cast<const void*>(glActiveTexture),
-        reinterpret_cast<const void*>(glAttachShader),
-        reinterpret_cast<const void*>(glBeginQuery),
-        reinterpret_cast<const void*>(glBeginTransformFeedback),
-        reinterpret_cast<const void*>(glBindBuffer),
-        reinterpret_cast<const void*>(glBindBufferBase),
-        reinterpret_cast<const void*>(glBindFramebuffer),
-        reinterpret_cast<const void*>(glBindVertexArray),
-        reinterpret_cast<const void*>(glBlitFramebuffer),
-        reinterpret_cast<const void*>(glBufferData),
-        reinterpret_cast<const void*>(glCheckFramebufferStatus),
-        reinterpret_cast<const void*>(glCompileShader),
-        reinterpret_cast<const void*>(glCreateProgram),
-        reinterpret_cast<const void*>(glCreateShader),
-        reinterpret_cast<const void*>(glDeleteBuffers),
-        reinterpret_cast<const void*>(glDeleteFramebuffers),
-        reinterpret_cast<const void*>(glDeleteProgram),
-        reinterpret_cast<const void*>(glDeleteQueries),
-        reinterpret_cast<const void*>(glDeleteSamplers),
-        reinterpret_cast<const void*>(glDeleteShader),
-        reinterpret_cast<const void*>(glDeleteVertexArrays),
-        reinterpret_cast<const void*>(glDetachShader),
-        reinterpret_cast<const void*>(glDrawBuffers),
-        reinterpret_cast<const void*>(glEnableVertexAttribArray),
-        reinterpret_cast<const void*>(glEndQuery),
-        reinterpret_cast<const void*>(glEndTransformFeedback),
-        reinterpret_cast<const void*>(glFramebufferTexture2D),
-        reinterpret_cast<const void*>(glGenBuffers),
-        reinterpret_cast<const void*>(glGenFramebuffers),
-        reinterpret_cast<const void*>(glGenQueries),
-        reinterpret_cast<const void*>(glGenSamplers),
-        reinterpret_cast<const void*>(glGenVertexArrays),
-        reinterpret_cast<const void*>(glGetProgramInfoLog),
-        reinterpret_cast<const void*>(glGetProgramiv),
-        reinterpret_cast<const void*>(glGetQueryObjectui64v),
-        reinterpret_cast<const void*>(glGetSamplerParameterIuiv),
-        reinterpret_cast<const void*>(glGetShaderInfoLog),
-        reinterpret_cast<const void*>(glGetShaderiv),
-        reinterpret_cast<const void*>(glGetUniformLocation),
-        reinterpret_cast<const void*>(glIsProgram),
-        reinterpret_cast<const void*>(glIsSampler),
-        reinterpret_cast<const void*>(glLinkProgram),
-        reinterpret_cast<const void*>(glQueryCounter),
-        reinterpret_cast<const void*>(glSamplerParameterIuiv),
-        reinterpret_cast<const void*>(glShaderSource),
-        reinterpret_cast<const void*>(glTransformFeedbackVaryings),
-        reinterpret_cast<const void*>(glUniform1f),
-        reinterpret_cast<const void*>(glUniform1i),
-        reinterpret_cast<const void*>(glUniform2f),
-        reinterpret_cast<const void*>(glUniform3f),
-        reinterpret_cast<const void*>(glUniform4f),
-        reinterpret_cast<const void*>(glUseProgram),
-        reinterpret_cast<const void*>(glVertexAttribPointer),
-    };
+#define QG_ENTRY_POINT_ADDRESS(name) reinterpret_cast<const void*>(name),
+    const void* const entryPoints[] = {QG_GL_ENTRY_POINTS(QG_ENTRY_POINT_ADDRESS)};
+#undef QG_ENTRY_POINT_ADDRESS
     for (const void* entryPoint : entryPoints) {
         if (entryPoint == nullptr) {
             return false;
@@ -77,7 +24,6 @@ bool CoreEntryPointsPresent()
     }
     return true;
 }
-#endif
 
 bool LoadOnce()
 {
@@ -85,10 +31,11 @@ bool LoadOnce()
     const GLenum status = glewInit();
     bool loaded = status == GLEW_OK;
 #ifndef _WIN32
-    if (status == GLEW_ERROR_NO_GLX_DISPLAY) {
-        loaded = CoreEntryPointsPresent();
-    }
+    // Debian's GLEW is built for GLX. Under an EGL context glewInit() loads
+    // every entry point and then reports that it found no GLX display.
+    loaded = loaded || status == GLEW_ERROR_NO_GLX_DISPLAY;
 #endif
+    loaded = loaded && CoreEntryPointsPresent();
     if (loaded) {
         // glewInit leaves an error behind on core contexts; the bound stops a
         // broken driver from keeping us here.
