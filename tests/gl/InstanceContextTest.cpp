@@ -52,19 +52,6 @@ protected:
 
     ffglhost::PluginHost& Host() { return *session_.host; }
 
-    // A fresh context, current; the test fails when it cannot be made.
-    static std::unique_ptr<HeadlessGlContext> MakeCurrentContext()
-    {
-        std::string error;
-        auto context = HeadlessGlContext::Create(&error);
-        EXPECT_TRUE(context) << error;
-        if (context && !context->MakeCurrent()) {
-            ADD_FAILURE() << "the new context cannot be made current";
-            context.reset();
-        }
-        return context;
-    }
-
     // An instance of the current context at half render scale with the
     // debris layer on, so that its frames go through shared targets, the
     // debris capture and its piece textures as well.
@@ -104,7 +91,7 @@ protected:
 TEST_F(InstanceContextTest, AnOrphanedInstanceLeavesTheLiveContextsObjectsAndPicturesAlone)
 {
     std::string error;
-    auto first = MakeCurrentContext();
+    auto first = qgtest::MakeCurrentContext();
     ASSERT_TRUE(first);
     qgtest::HostPicture firstPicture;
     ASSERT_TRUE(firstPicture.Create(kWidth, kHeight, &error)) << error;
@@ -116,7 +103,7 @@ TEST_F(InstanceContextTest, AnOrphanedInstanceLeavesTheLiveContextsObjectsAndPic
     // The live context's objects get the same names as the orphan's: its
     // picture first, then its own instance. A twin made after it, with names
     // of its own, shows what the own instance should keep drawing.
-    auto second = MakeCurrentContext();
+    auto second = qgtest::MakeCurrentContext();
     ASSERT_TRUE(second);
     qgtest::HostPicture picture;
     qgtest::HostPicture twinPicture;
@@ -175,7 +162,7 @@ TEST_F(InstanceContextTest, AnOrphanedInstanceLeavesTheLiveContextsObjectsAndPic
 TEST_F(InstanceContextTest, AnInstanceAwayFromItsContextFailsItsFramesAndDrawsOnAtHome)
 {
     std::string error;
-    auto home = MakeCurrentContext();
+    auto home = qgtest::MakeCurrentContext();
     ASSERT_TRUE(home);
     qgtest::HostPicture picture;
     ASSERT_TRUE(picture.Create(kWidth, kHeight, &error)) << error;
@@ -183,7 +170,7 @@ TEST_F(InstanceContextTest, AnInstanceAwayFromItsContextFailsItsFramesAndDrawsOn
     ASSERT_NE(instance, nullptr);
     ASSERT_TRUE(Draw(instance, picture, FrameTime(0)));
 
-    auto away = MakeCurrentContext();
+    auto away = qgtest::MakeCurrentContext();
     ASSERT_TRUE(away);
     qgtest::HostPicture awayPicture;
     ASSERT_TRUE(awayPicture.Create(kWidth, kHeight, &error)) << error;
@@ -229,7 +216,7 @@ TEST_F(InstanceContextTest, InstancesOfTwoContextsAlternatingOnOneThreadStayExac
 
     std::vector<RgbaImage> alone(kFrames);
     {
-        auto context = MakeCurrentContext();
+        auto context = qgtest::MakeCurrentContext();
         ASSERT_TRUE(context);
         qgtest::HostPicture picture;
         ASSERT_TRUE(picture.Create(kWidth, kHeight, &error)) << error;
@@ -250,7 +237,7 @@ TEST_F(InstanceContextTest, InstancesOfTwoContextsAlternatingOnOneThreadStayExac
     };
     Side sides[2];
     for (Side& side : sides) {
-        side.context = MakeCurrentContext();
+        side.context = qgtest::MakeCurrentContext();
         ASSERT_TRUE(side.context);
         ASSERT_TRUE(side.picture.Create(kWidth, kHeight, &error)) << error;
         side.instance = MakeInstance();

@@ -52,19 +52,6 @@ protected:
         qgtest::PassTest::TearDown();
     }
 
-    // A fresh context, current; the test fails when it cannot be made.
-    static std::unique_ptr<HeadlessGlContext> MakeCurrentContext()
-    {
-        std::string error;
-        auto context = HeadlessGlContext::Create(&error);
-        EXPECT_TRUE(context) << error;
-        if (context && !context->MakeCurrent()) {
-            ADD_FAILURE() << "the new context cannot be made current";
-            context.reset();
-        }
-        return context;
-    }
-
     std::size_t marks_ = 0;
     std::size_t programEntries_ = 0;
     std::size_t targetEntries_ = 0;
@@ -73,7 +60,7 @@ protected:
 TEST_F(RecreatedContextTest, AContextMadeAgainAtTheSameAddressIsANewOne)
 {
     void* const address = &gSameAddress;
-    auto first = MakeCurrentContext();
+    auto first = qgtest::MakeCurrentContext();
     ASSERT_TRUE(first);
     EXPECT_EQ(platform::IdentifyGlContext(address).generation, 0u) << "marked before anyone held it";
     const platform::GlContextIdentity held = platform::HoldGlContextMark(address);
@@ -83,7 +70,7 @@ TEST_F(RecreatedContextTest, AContextMadeAgainAtTheSameAddressIsANewOne)
     platform::ReleaseGlContextMark(held);
     first.reset();
 
-    auto second = MakeCurrentContext();
+    auto second = qgtest::MakeCurrentContext();
     ASSERT_TRUE(second);
     // The new context's own sampler under the first name it hands out: the
     // old mark's name is alive again, but somebody else's.
@@ -109,7 +96,7 @@ TEST_F(RecreatedContextTest, TheProgramCacheNeverHandsOutAProgramOfTheDestroyedC
 {
     void* const address = &gSameAddress;
     const std::string key = "recreated context\1\1\1";
-    auto first = MakeCurrentContext();
+    auto first = qgtest::MakeCurrentContext();
     ASSERT_TRUE(first);
     const GLuint old = glCreateProgram();
     const auto entry = ffglqs::ProgramCache::Insert(address, key, old);
@@ -118,7 +105,7 @@ TEST_F(RecreatedContextTest, TheProgramCacheNeverHandsOutAProgramOfTheDestroyedC
     ffglqs::ProgramCache::Drop(entry);
     first.reset();
 
-    auto second = MakeCurrentContext();
+    auto second = qgtest::MakeCurrentContext();
     ASSERT_TRUE(second);
     // A fresh context hands out the same first name: the stale entry's
     // program name is a program again, but not ours.
@@ -155,7 +142,7 @@ TEST_F(RecreatedContextTest, AnInstanceInTheNextContextBuildsItsOwnProgramsAndDr
             .Succeeded();
     };
 
-    auto first = MakeCurrentContext();
+    auto first = qgtest::MakeCurrentContext();
     ASSERT_TRUE(first);
     void* const firstAddress = first->NativeHandle();
     qgtest::HostPicture firstPicture;
@@ -176,7 +163,7 @@ TEST_F(RecreatedContextTest, AnInstanceInTheNextContextBuildsItsOwnProgramsAndDr
     // The host lets its context go with the instance still alive.
     first.reset();
 
-    auto second = MakeCurrentContext();
+    auto second = qgtest::MakeCurrentContext();
     ASSERT_TRUE(second);
     std::printf("[          ] the second context %s the first one's address\n",
                 second->NativeHandle() == firstAddress ? "got" : "did not get");

@@ -30,6 +30,18 @@ bool MakeSharedGlContextCurrent()
     return context && context->MakeCurrent();
 }
 
+std::unique_ptr<ffglhost::HeadlessGlContext> MakeCurrentContext()
+{
+    std::string error;
+    auto context = ffglhost::HeadlessGlContext::Create(&error);
+    EXPECT_TRUE(context) << error;
+    if (context && !context->MakeCurrent()) {
+        ADD_FAILURE() << "the new context cannot be made current";
+        context.reset();
+    }
+    return context;
+}
+
 void GlTest::SetUp()
 {
     ASSERT_TRUE(MakeSharedGlContextCurrent()) << "no headless GL 4.1 core context (EGL, Mesa llvmpipe)";

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace qgtest {
 
 // The shared context, created lazily; nullptr if it cannot be made (the
@@ -14,6 +16,10 @@ ffglhost::HeadlessGlContext* SharedGlContext();
 
 // Makes the shared context current; false if there is none.
 bool MakeSharedGlContextCurrent();
+
+// A context of its own for a test that drives more than one, made current;
+// the test fails (and gets nullptr) when it cannot be made.
+std::unique_ptr<ffglhost::HeadlessGlContext> MakeCurrentContext();
 
 // Base fixture: the shared context is current in SetUp with the plugin code's
 // GL entry points loaded, and no GL error may be left pending at TearDown.
