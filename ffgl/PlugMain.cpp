@@ -58,6 +58,11 @@ bool AnswersText(FFUInt32 code)
 }
 
 FFMixed Fail() { return MixedFromUInt(kFailure); }
+FFMixed NoText() { return MixedFromPointer(nullptr); }
+FFMixed FailFor(FFUInt32 code) { return AnswersText(code) ? NoText() : Fail(); }
+FFMixed Result(FFResult result) { return MixedFromUInt(result); }
+FFMixed FloatResult(float value) { return MixedFromUInt(FloatBits(value)); }
+FFMixed TextResult(const char* text) { return MixedFromPointer(const_cast<char*>(text)); }
 
 // A host-info record whose texts can be read: each is absent or readable.
 const SetHostInfoStruct* HostInfoRecord(const FFMixed& input)
@@ -66,11 +71,6 @@ const SetHostInfoStruct* HostInfoRecord(const FFMixed& input)
     const auto readable = [](const char* text) { return text == nullptr || HostRecord(text) != nullptr; };
     return record != nullptr && readable(record->name) && readable(record->version) ? record : nullptr;
 }
-FFMixed NoText() { return MixedFromPointer(nullptr); }
-FFMixed FailFor(FFUInt32 code) { return AnswersText(code) ? NoText() : Fail(); }
-FFMixed Result(FFResult result) { return MixedFromUInt(result); }
-FFMixed FloatResult(float value) { return MixedFromUInt(FloatBits(value)); }
-FFMixed TextResult(const char* text) { return MixedFromPointer(const_cast<char*>(text)); }
 
 // Under the slot's lock.
 CFFGLPlugin* Prototype(PrototypeSlot& slot)
