@@ -1,6 +1,7 @@
 #include "fx/PassTimer.h"
 
 #include "gl/ReleaseNames.h"
+#include "platform/AbandonedGlNames.h"
 #include "platform/DiagnosticSwitch.h"
 #include "platform/GlContextKey.h"
 
@@ -15,6 +16,15 @@ PassTimer processPassTimer(platform::DiagnosticSwitchOn("FX_PASS_TIMES"), stderr
 PassTimer& ProcessPassTimer()
 {
     return processPassTimer;
+}
+
+PassTimer::~PassTimer()
+{
+    // The library may be unloading with any context current, or none.
+    platform::AbandonGlNames abandon;
+    for (const ContextQueries& own : contexts_) {
+        platform::ReleaseGlContextMark(own.context);
+    }
 }
 
 int PassTimer::FindContextQueries() const

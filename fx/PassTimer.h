@@ -21,6 +21,10 @@ class PassTimer {
 public:
     // out receives the report lines.
     PassTimer(bool on, std::FILE* out) : on_(on), out_(out) {}
+    // Makes no GL call: the queries are left to their contexts.
+    ~PassTimer();
+    PassTimer(const PassTimer&) = delete;
+    PassTimer& operator=(const PassTimer&) = delete;
 
     bool On() const { return on_; }
 

@@ -15,7 +15,7 @@ public:
     AbandonGlNames& operator=(const AbandonGlNames&) = delete;
 
 private:
-    bool outer_;
+    int slot_ = 0;
 };
 
 // What every owner's release asks before it calls GL: false inside an
