@@ -36,7 +36,7 @@ Kalo_Glimmet::Kalo_Glimmet() : FXBase(std::make_unique<debris::DebrisLayer>())
     AddParam(ParamRange::Create("Tint", 0.4f, {0.0f, 1.0f}),
              {"from each dot's own colour (0) to its brightness in the tint hue (1)", ""});
     AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}),
-             {"lights the dots as a rounded volume, shaped by the person with Scope Person", ""});
+             {"lights the dots as a rounded volume, shaped by the person with Scope \"Person\"", ""});
     AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}), {"from the input picture (0) to the effect (1)", ""});
     // Studio_3D offered, debris "Auto" is Light, scope starts on the whole frame.
     SetupEffect(shaders::kKaloGlimmetShader, true, 6, 2);

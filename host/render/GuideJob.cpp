@@ -127,7 +127,7 @@ int RunGuideJob(const RenderOptions& options, PluginSession& plugin, std::FILE* 
     if (options.guideAsSet) {
         GuideTile tile;
         tile.movesKnob = false;
-        tile.title = "at " + FormatNumber(static_cast<float>(options.start)) + " s";
+        tile.title = "Settings";
         tile.caption = SettingsText(plugin.Parameters(), base);
         knobs.push_back(GuideKnob{{tile}});
     } else if (!PlanGuide(plugin.Parameters(), options.guideOnly, options.guideWith, options.guideValues, &knobs,
@@ -210,7 +210,8 @@ int RunGuideJob(const RenderOptions& options, PluginSession& plugin, std::FILE* 
     GuideTileSize(options.guideView, width, height, &tileWidth, &tileHeight);
     const GuideLayout layout = PlanGuideLayout(knobs, options.guideColumns, tileWidth, tileHeight);
     const std::string header = !options.guideTitle.empty() ? options.guideTitle
-                                                           : PluginTitle(plugin) + ": one knob moved, the others at default";
+                               : options.guideAsSet       ? PluginTitle(plugin)
+                                                          : PluginTitle(plugin) + ": one knob moved, the others at default";
     const Picture guide = ComposeGuide(layout, knobs, tiles, header);
     if (!WritePng(options.guidePath, guide, &error)) {
         return Fail(err, error);
