@@ -66,12 +66,12 @@ pids+=($!)
 picture guide-dots "${dots[@]}" --start 0.5 --frames 4 \
   --guide-only Dot_Size,Gap,Glow,Hue,Tint,Mix,Render_Scale \
   --guide-values Hue=0,0.35,0.7 --guide-values "Render_Scale=Full,75%,50%" \
-  --guide-title "The dots: one control moved, the others at their defaults; frame 3 after 0.5 s at 1920x1080, left shrunk, right 1:1" &
+  --guide-title "The dots: one control moved, the others at their defaults. Frame 3 after 0.5 s at 1920x1080, left shrunk, right 1:1" &
 pids+=($!)
 picture guide-person "${dots[@]}" --start 0.5 --frames 8 --set Scope=Person \
   --guide-only Volume_3D,Studio_3D,Scope,Mask_Source,Luma_Key \
   --guide-with Scope,Mask_Source,Luma_Key:Studio_3D=1 --guide-with "Luma_Key:Mask_Source=Luma Key" \
-  --guide-title "The person: Scope Person on every row; frame 7 after 0.5 s at 1920x1080, left shrunk, right 1:1" &
+  --guide-title "The person: Scope Person on every row. Frame 7 after 0.5 s at 1920x1080, left shrunk, right 1:1" &
 pids+=($!)
 picture guide-motion "${moving[@]}" \
   --guide-only Motion_Mode,Motion,Motion_Sens,Motion_Decay,Edge_Smooth,Inertia \
@@ -80,10 +80,10 @@ picture guide-motion "${moving[@]}" \
 pids+=($!)
 # Debris a moment after the figure stops dead (2.73 s), at 1280x720: a 1:1
 # region around the figure and the floor, where the pieces fly.
-picture guide-debris --size 1280x720 --guide-panels crop --guide-crop 560,200,520x520 --start 1.6 --frames 35 \
+picture guide-debris --size 1280x720 --guide-panels crop --guide-crop 600,200,560x520 --start 1.6 --frames 35 \
   --guide-columns 4 --set Scope=Person \
-  --guide-only Debris,Collide,Ground,Material --guide-with Debris,Collide,Ground:Material=Sparks \
-  --guide-title "Debris: Scope Person; 2.73 s, just after a dead stop, a 1:1 region of 1280x720" &
+  --guide-only Debris,Collide,Ground,Material --guide-with Debris,Collide,Ground:Material=Solid \
+  --guide-title "Debris with Scope Person, 2.73 s, just after a dead stop: a 1:1 region of 1280x720" &
 pids+=($!)
 status=0
 for pid in "${pids[@]}"; do
