@@ -12,7 +12,8 @@
 #                   tiles differ (ffgl-render --guide-report)
 #
 # Every picture is a pure function of the plugin, the clip and the settings
-# below: the plugin's clock follows the host's time (FX_DEMO_CLOCK), so a
+# below: the plugin's clock follows the host's time (FX_DEMO_CLOCK), and the
+# pictures are drawn on Mesa's llvmpipe whatever driver the shell chose, so a
 # second run writes the same pixels.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,7 +35,7 @@ for f in "$render" "$plugin"; do
   [ -f "$f" ] || { echo "make-pictures.sh: missing $f (build first: cmake --build $build)" >&2; exit 1; }
 done
 mkdir -p "$out"
-export FX_DEMO_CLOCK=1
+export FX_DEMO_CLOCK=1 GALLIUM_DRIVER=llvmpipe
 
 # picture NAME ARGS...: one ffgl-render --guide run into $out/NAME.png.
 picture() {
