@@ -98,16 +98,17 @@ bool RenderTile(GuideGl& gl, const std::vector<Picture>& frames, const RenderOpt
             *error = "the plugin failed to draw frame " + std::to_string(i);
             return false;
         }
+        bool read = false; // once per frame, however many moments show it
         for (std::size_t m = 0; m < wanted.size(); ++m) {
             if (wanted[m] == static_cast<int>(i)) {
-                if (readback.pixels.empty()) {
+                if (!read) {
                     gl.framebuffer.ReadRgba8(&readback);
+                    read = true;
                 }
                 moments[m].Resize(frames[i].width, frames[i].height);
                 FlipRowsFromHost(readback, &moments[m]);
             }
         }
-        readback.pixels.clear();
     }
     *tile = ComposeGuideView(options.guideView, moments);
     gl.plugin.DeleteInstance();
