@@ -117,31 +117,53 @@ void FXBase::SetupEffect(const char* shaderText, bool make3D, std::int32_t mater
 
 void FXBase::AppendMotionParams()
 {
-    AddOptionParam(ParamOption::Create(kMotionModeParam.name, Options({"No Motion", "Motion"}), 0));
-    AddParam(Ranged(kMotionParam, 1.0f));
-    AddParam(Ranged(kMotionSensParam, 0.6f));
-    AddParam(Ranged(kMotionDecayParam, 0.92f));
+    const char* needsMotion = "needs Motion Mode \"Motion\"";
+    AddOptionParam(ParamOption::Create(kMotionModeParam.name, Options({"No Motion", "Motion"}), 0),
+                   {"\"Motion\" shows the effect where the picture moves and the input picture where it is still", ""});
+    AddParam(Ranged(kMotionParam, 1.0f),
+             {"how much of the still picture shows the input: at 1 only what moves shows the effect", needsMotion});
+    AddParam(Ranged(kMotionSensParam, 0.6f), {"how small a change of the picture counts as movement", needsMotion});
+    AddParam(Ranged(kMotionDecayParam, 0.92f), {"how long the effect stays where something moved", needsMotion});
 }
 
 void FXBase::AppendFrameworkParams(bool make3D, std::int32_t maskVariant)
 {
     if (make3D) {
-        AddParam(Ranged(kStudio3DParam, 0.0f));
+        AddParam(Ranged(kStudio3DParam, 0.0f), {"3D studio relief: the person lit as a rounded shape with rim and "
+                                                "shadow; with Scope \"Full Frame\" the whole picture is the shape",
+                                                ""});
     }
-    AddParam(Ranged(kDebrisParam, 0.35f));
-    AddParam(Ranged(kCollideParam, 1.0f));
-    AddParam(Ranged(kGroundParam, 1.0f));
-    AddOptionParam(ParamOption::Create(kMaterialParam.name,
-                                       Options({"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water",
-                                                "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"}),
-                                       static_cast<std::size_t>(debrisStart_)));
-    AddParam(Ranged(kEdgeSmoothParam, 0.8f));
-    AddParam(Ranged(kInertiaParam, 1.0f));
-    AddOptionParam(ParamOption::Create(kScopeParam.name, Options({"Full Frame", "Person"}), maskVariant == 2 ? 0 : 1));
+    AddParam(Ranged(kDebrisParam, 0.35f),
+             {"how often pieces break off where the body moves fast",
+              "needs a Material; Scope \"Person\" gives them the person's outline"});
+    AddParam(Ranged(kCollideParam, 1.0f),
+             {"how strongly pieces bounce off the body; at 0 they pass through the body, the floor and the sides",
+              "needs a Material other than \"Light\""});
+    AddParam(Ranged(kGroundParam, 1.0f), {"above 0.5 a floor at the bottom that falling pieces land on",
+                                          "needs Collide above 0 and a falling Material: not \"Light\" or \"Gas Fire\""});
+    const ParamOption::Options materials = Options({"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water",
+                                                    "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"});
+    // "Auto" is the effect's own material, named in the note.
+    const std::string autoMaterial = materials[static_cast<std::size_t>(defaultDebrisMaterial_) + 2].name;
+    AddOptionParam(ParamOption::Create(kMaterialParam.name, materials, static_cast<std::size_t>(debrisStart_)),
+                   {"what the pieces are made of; \"None\" switches debris off, \"Auto\" is \"" + autoMaterial + "\"", ""});
+    AddParam(Ranged(kEdgeSmoothParam, 0.8f), {"steadies the person mask over time, and the input picture too with "
+                                              "Scope \"Person\" or Motion Mode \"Motion\"",
+                                              ""});
+    AddParam(Ranged(kInertiaParam, 1.0f), {"how far the picture lags and overshoots the body's movement", ""});
+    AddOptionParam(ParamOption::Create(kScopeParam.name, Options({"Full Frame", "Person"}), maskVariant == 2 ? 0 : 1),
+                   {"\"Person\" takes the person from the Mask Source; \"Full Frame\" counts the whole picture as the "
+                    "person",
+                    ""});
     AddOptionParam(ParamOption::Create(kMaskSourceParam.name, Options({"Alpha (QarAlpha)", "Luma Key"}),
-                                       maskVariant == 1 ? 1 : 0));
-    AddParam(Ranged(kLumaKeyParam, 0.12f));
-    AddOptionParam(ParamOption::Create(kRenderScaleParam.name, Options({"Auto", "Full", "75%", "50%"}), 0));
+                                       maskVariant == 1 ? 1 : 0),
+                   {"where the person comes from: the input's alpha, or a key on its brightness", "needs Scope \"Person\""});
+    AddParam(Ranged(kLumaKeyParam, 0.12f), {"brightness above which a pixel counts as the person",
+                                            "needs Scope \"Person\" and Mask Source \"Luma Key\""});
+    AddOptionParam(ParamOption::Create(kRenderScaleParam.name, Options({"Auto", "Full", "75%", "50%"}), 0),
+                   {"size the effect is drawn at before it is scaled to the output; \"Auto\" is full size up to "
+                    "about 9.8 million pixels",
+                    ""});
 }
 
 FFResult FXBase::Init()

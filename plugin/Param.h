@@ -5,8 +5,18 @@
 #include "ffgl/FFGLTypes.h"
 
 #include <string>
+#include <utility>
 
 namespace ffglqs {
+
+// What a control does, in one line a performer reads, and what else must be
+// set before it shows at all ("needs Scope Person"; empty when nothing). The
+// control table, the download's parameter list and the live preview's
+// tooltips are all made from these lines.
+struct ParamNote {
+    std::string does;
+    std::string needs;
+};
 
 class Param {
 public:
@@ -22,6 +32,8 @@ public:
 
     const std::string& GetName() const { return name_; }
     FFUInt32 GetType() const { return type_; }
+    const ParamNote& GetNote() const { return note_; }
+    void SetNote(ParamNote note) { note_ = std::move(note); }
 
 protected:
     // Parameters are held by shared pointers made for their own type, which
@@ -31,6 +43,7 @@ protected:
     std::string name_;
     FFUInt32 type_;
     float value_;
+    ParamNote note_;
 };
 
 } // namespace ffglqs

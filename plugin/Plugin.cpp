@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace ffglqs {
 
@@ -194,8 +195,9 @@ void Plugin::OnUpdate() {}
 FFResult Plugin::Render(const ProcessOpenGLStruct&) { return ffgl::kSuccess; }
 void Plugin::Clean() {}
 
-void Plugin::AddParam(const std::shared_ptr<ParamRange>& param)
+void Plugin::AddParam(const std::shared_ptr<ParamRange>& param, ParamNote note)
 {
+    param->SetNote(std::move(note));
     const float value = param->GetValue();
     float defaultValue = value;
     if (param->GetType() == ffgl::kTypeStandard) {
@@ -211,8 +213,9 @@ void Plugin::AddParam(const std::shared_ptr<ParamRange>& param)
     params_.push_back(param);
 }
 
-void Plugin::AddOptionParam(const std::shared_ptr<ParamOption>& param)
+void Plugin::AddOptionParam(const std::shared_ptr<ParamOption>& param, ParamNote note)
 {
+    param->SetNote(std::move(note));
     ffgl::ParamTableEntry& entry = AddParamEntry(param->GetName(), ffgl::kTypeOption, param->GetValue());
     const auto& options = param->GetOptions();
     // A host that drives an option as a slider over its range reaches every

@@ -46,9 +46,10 @@ public:
     // GL teardown.
     virtual void Clean();
 
-    // Parameters. The list index is the FFGL index.
-    void AddParam(const std::shared_ptr<ParamRange>& param);
-    void AddOptionParam(const std::shared_ptr<ParamOption>& param);
+    // Parameters. The list index is the FFGL index; the note says what the
+    // control does.
+    void AddParam(const std::shared_ptr<ParamRange>& param, ParamNote note = {});
+    void AddOptionParam(const std::shared_ptr<ParamOption>& param, ParamNote note = {});
     // Any other kind (bool, event, colour component, buffer): its current
     // value is the default, with the range 0..1.
     void AddValueParam(const std::shared_ptr<Param>& param);

@@ -1,32 +1,28 @@
 #!/usr/bin/env bash
 # Makes what a performer downloads: out/QariGlimmet-<version>-win64.zip with
-# the DLL, the install text, the parameter table, the version and the
-# picture guide, the last two made from the plugin itself by build/ffgl-render.
+# the DLL, the install text, the control table, the version and the picture
+# guide's four parts, the table and the guide made from the plugin itself
+# (build/qg-controls, scripts/make-pictures.sh).
 #
 #   scripts/package-windows.sh [options]
 #     --out DIR          where the zip goes (default: out)
 #     --build DIR        the Linux build with ffgl-render (default: build)
 #     --dll FILE         the Windows DLL (default: build-windows/QariGlimmet.dll)
-#     --guide-only LIST  only these knobs on the guide (a quick check)
-#     --guide-frames N   frames each guide tile runs (default 12)
-#     --refresh-docs     also copy the guide to docs/picture-guide.png
+#     --pictures DIR     take the guide's parts from DIR (docs/ holds them)
+#                        instead of making them afresh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 out="$root/out"
 build="$root/build"
 dll="$root/build-windows/QariGlimmet.dll"
-guide_only=""
-guide_frames=12
-refresh_docs=0
+pictures=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --dll) dll="$2"; shift 2 ;;
-    --guide-only) guide_only="$2"; shift 2 ;;
-    --guide-frames) guide_frames="$2"; shift 2 ;;
-    --refresh-docs) refresh_docs=1; shift ;;
+    --pictures) pictures="$2"; shift 2 ;;
     *) echo "package-windows.sh: unknown option '$1'" >&2; exit 2 ;;
   esac
 done
@@ -36,9 +32,8 @@ if ! [[ "$version" =~ ^[0-9]+\.[0-9]+$ ]]; then
   echo "package-windows.sh: VERSION must hold major.minor, it holds '$version'" >&2
   exit 1
 fi
-render="$build/ffgl-render"
-plugin="$build/QariGlimmet.so"
-for f in "$render" "$plugin" "$dll"; do
+controls="$build/qg-controls"
+for f in "$build/ffgl-render" "$build/QariGlimmet.so" "$controls" "$dll"; do
   [ -f "$f" ] || { echo "package-windows.sh: missing $f (run scripts/setup.sh)" >&2; exit 1; }
 done
 
@@ -62,21 +57,18 @@ sed "s/@VERSION@/$version/g" "$root/packaging/INSTALL.txt.in" > "$folder/INSTALL
 printf 'Qari Glimmet %s\n' "$version" > "$folder/VERSION.txt"
 {
   printf '# Qari Glimmet %s: parameters\n\n' "$version"
-  printf 'Ranges and defaults as the plugin reports them to the host.\n\n'
-  "$render" --plugin "$plugin" --list-markdown
+  printf 'Every control with its range or options, its default and what it does;\n'
+  printf 'the pictures guide-*.png show each one doing it.\n\n'
+  "$controls" markdown
 } > "$folder/PARAMETERS.md"
 
-# The guide: knobs that do nothing alone are shown with what brings them in.
-guide_args=(--plugin "$plugin" --guide "$folder/picture-guide.png"
-  --size 320x180 --fps 15 --start 3.9 --frames "$guide_frames"
-  --guide-with "Motion,Motion_Sens,Motion_Decay:Motion_Mode=Motion"
-  --guide-with "Volume_3D:Studio_3D=1"
-  --guide-with "Debris,Collide,Ground:Material=Sparks"
-  --guide-with "Luma_Key:Mask_Source=Luma Key")
-if [ -n "$guide_only" ]; then
-  guide_args+=(--guide-only "$guide_only")
+if [ -z "$pictures" ]; then
+  pictures="$stage/pictures"
+  bash "$root/scripts/make-pictures.sh" --out "$pictures" --build "$build" 2> /dev/null
 fi
-"$render" "${guide_args[@]}" > /dev/null
+for part in dots person motion debris; do
+  cp "$pictures/guide-$part.png" "$folder/guide-$part.png"
+done
 
 # Windows line ends for the texts people open in Notepad.
 for text in INSTALL.txt VERSION.txt PARAMETERS.md; do
@@ -87,8 +79,3 @@ mkdir -p "$out"
 (cd "$stage" && zip -q -X -r "$name.zip" "$name")
 mv -f "$stage/$name.zip" "$out/$name.zip"
 echo "wrote $out/$name.zip"
-if [ "$refresh_docs" = 1 ]; then
-  mkdir -p "$root/docs"
-  cp "$folder/picture-guide.png" "$root/docs/picture-guide.png"
-  echo "wrote $root/docs/picture-guide.png"
-fi

@@ -10,7 +10,8 @@ using ffglrender::IsBooleanKind;
 using ffglrender::IsTextKind;
 
 ParameterPanel::ParameterPanel(std::vector<ffglrender::ParameterInfo> parameters)
-    : parameters_(std::move(parameters)), values_(parameters_.size()), changed_(parameters_.size(), false)
+    : parameters_(std::move(parameters)), tooltips_(parameters_.size()), values_(parameters_.size()),
+      changed_(parameters_.size(), false)
 {
     for (std::size_t i = 0; i < parameters_.size(); ++i) {
         labels_.push_back(parameters_[i].name);
@@ -24,6 +25,14 @@ void ParameterPanel::SetLabels(std::vector<std::string> labels)
         if (!labels[i].empty()) {
             labels_[i] = std::move(labels[i]);
         }
+    }
+}
+
+void ParameterPanel::SetNotes(const std::map<std::string, ControlNote>& notes)
+{
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        const auto note = notes.find(parameters_[i].name);
+        tooltips_[i] = note == notes.end() ? std::string() : TooltipText(note->second);
     }
 }
 
@@ -108,6 +117,9 @@ void ParameterPanel::Draw()
             }
         } else {
             moved = ImGui::SliderFloat(labels_[i].c_str(), &value, p.min, p.max, "%.3g");
+        }
+        if (!tooltips_[i].empty() && ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", tooltips_[i].c_str());
         }
         if (moved) {
             Change({static_cast<FFUInt32>(i), value});

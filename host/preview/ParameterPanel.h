@@ -5,7 +5,10 @@
 // is sent to the plugin before the next frame is drawn.
 #pragma once
 
+#include "host/preview/ControlNotes.h"
 #include "host/render/ParameterCatalog.h"
+
+#include <map>
 
 #include <string>
 #include <vector>
@@ -23,6 +26,9 @@ public:
 
     // Labels for the controls (the plugin's display names); names otherwise.
     void SetLabels(std::vector<std::string> labels);
+    // Tooltips for the controls, by parameter name.
+    void SetNotes(const std::map<std::string, ControlNote>& notes);
+    const std::string& Tooltip(std::size_t index) const { return tooltips_[index]; }
 
     void Change(const ffglrender::ParameterSetting& setting);
     void Reset(std::size_t index);
@@ -43,6 +49,7 @@ public:
 private:
     std::vector<ffglrender::ParameterInfo> parameters_;
     std::vector<std::string> labels_;
+    std::vector<std::string> tooltips_; // "" for none
     std::vector<float> values_;
     std::vector<bool> changed_;
 };

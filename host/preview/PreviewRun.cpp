@@ -353,6 +353,7 @@ int RunPreview(const PreviewOptions& options, std::FILE* out, std::FILE* err)
         labels.push_back(session.plugin.Host().DisplayNameText(session.plugin.Instance(), p.index));
     }
     panel.SetLabels(std::move(labels));
+    panel.SetNotes(ReadControlNotes(pluginPath));
     for (const ffglrender::ParameterSetting& s : settings) {
         panel.Change(s);
     }

@@ -265,16 +265,47 @@ bool ScanCommandLine(int argc, const char* const* argv, RunOptions* run, const O
 bool ParseCommandLine(int argc, const char* const* argv, RenderOptions* options, std::string* error)
 {
     OwnOptions own;
-    own.flags = {"--help", "--list", "--list-markdown"};
+    own.flags = {"--help", "--list", "--list-markdown", "--guide-as-set"};
     own.withValue = {"--frames", "--out", "--name", "--write", "--background",
                      "--sheet-tiles", "--sheet-columns", "--sheet-width",
-                     "--guide", "--guide-only", "--guide-with", "--guide-columns"};
+                     "--guide", "--guide-only", "--guide-with", "--guide-columns",
+                     "--guide-shrink", "--guide-panels", "--guide-crop", "--guide-moments",
+                     "--guide-values", "--guide-report", "--guide-title"};
     own.take = [options](const std::string& arg, const std::string& value, std::string* error) {
         auto bad = [&](const std::string& what) { return BadValue(arg, value, what, error); };
         if (arg == "--help" || arg == "--list") {
             (arg == "--help" ? options->help : options->list) = true;
         } else if (arg == "--list-markdown") {
             options->listMarkdown = true;
+        } else if (arg == "--guide-as-set") {
+            options->guideAsSet = true;
+        } else if (arg == "--guide-shrink") {
+            if (!ParseInt(value, &options->guideView.shrink) || options->guideView.shrink < 1 ||
+                options->guideView.shrink > 16) {
+                return bad("expected a whole factor from 1 to 16");
+            }
+        } else if (arg == "--guide-panels") {
+            if (!ParseGuidePanels(value, &options->guideView)) {
+                return bad("expected whole, crop or both");
+            }
+        } else if (arg == "--guide-crop") {
+            if (!ParseGuideCrop(value, &options->guideView)) {
+                return bad("expected X,Y,WxH in drawn pixels from the top left, for example 480,200,320x180");
+            }
+        } else if (arg == "--guide-moments") {
+            if (!ParseGuideMoments(value, &options->guideView)) {
+                return bad("expected frames of the run from 0, comma-separated, for example 5,10,15");
+            }
+        } else if (arg == "--guide-values") {
+            if (value.find('=') == std::string::npos) {
+                return bad("expected KNOB=v1,v2,..., for example Hue=0,0.35,0.7");
+            }
+            options->guideValues.push_back(value);
+        } else if (arg == "--guide-report" || arg == "--guide-title") {
+            if (value.empty()) {
+                return bad(arg == "--guide-report" ? "expected a file" : "expected a text");
+            }
+            (arg == "--guide-report" ? options->guideReport : options->guideTitle) = value;
         } else if (arg == "--guide") {
             if (value.empty()) {
                 return bad("expected a PNG file");
@@ -384,13 +415,26 @@ Output (under --out, default "out"):
 Picture guide (instead of the outputs above):
   --guide FILE.png      every knob at its minimum, default and maximum (or at
                         each option), the others at their defaults and --set;
-                        --size is the tile (default 320x180), --frames the
-                        frames each tile runs before it is taken (default 12)
+                        --size is what each tile's run draws (default
+                        320x180), --frames the frames it runs (default 12)
   --guide-only LIST     only these knobs, comma-separated (Dot_Size,Material)
   --guide-with K:N=V    show the knobs K (comma-separated) with N set to V, for
                         a knob that does nothing otherwise; the tiles say so;
                         repeatable (--guide-with Debris,Ground:Material=Sparks)
   --guide-columns N     tiles per row; a knob with more wraps (default 3)
+  --guide-values K=V,.. show the knob K at these values instead (Hue=0,0.35,0.7);
+                        repeatable
+  --guide-panels KIND   what a tile shows: whole (the frame, default), crop (the
+                        --guide-crop region at 1:1) or both side by side
+  --guide-shrink N      the whole frame at 1/N of --size (default 1)
+  --guide-crop X,Y,WxH  the region at 1:1, in drawn pixels from the top left
+  --guide-moments LIST  frames of each tile's run shown side by side, from 0
+                        (5,10,15); default: the last frame
+  --guide-report FILE   write how much neighbouring tiles differ: knob, the two
+                        captions and the share of pixels, in percent, where a
+                        channel differs by 6/255 or more; tab-separated
+  --guide-title TEXT    the header line
+  --guide-as-set        one tile with the --set settings, no knob moved
 )";
 }
 

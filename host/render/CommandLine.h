@@ -4,6 +4,7 @@
 
 #include "host/render/AlphaConversion.h"
 #include "host/render/ContactSheet.h"
+#include "host/render/GuideView.h"
 
 #include <functional>
 #include <string>
@@ -34,6 +35,11 @@ struct RenderOptions : RunOptions {
     std::vector<std::string> guideOnly; // the knobs on the guide; empty = all
     std::vector<std::string> guideWith; // "KNOB[,KNOB...]:Name=value", in order
     int guideColumns = 3;
+    GuideView guideView;               // what each tile shows of its run
+    std::vector<std::string> guideValues; // "KNOB=v1,v2,...": shown at these values
+    std::string guideReport;           // "": none; else the neighbour differences
+    std::string guideTitle;            // "": the plugin and "one knob moved"
+    bool guideAsSet = false;           // one tile with the settings as given
     std::string outDir = "out";
     std::string name;                  // file stem; "" = from the input
     bool writePng = false;

@@ -58,12 +58,25 @@ std::string PluginTitle(const PluginSession& plugin)
     return title;
 }
 
+// "Studio 3D 1, Scope Person", or "the defaults".
+std::string SettingsText(const std::vector<ParameterInfo>& parameters, const std::vector<ParameterSetting>& settings)
+{
+    std::string text;
+    for (const ParameterSetting& s : settings) {
+        const ParameterInfo& p = parameters[s.index];
+        text += (text.empty() ? "" : ", ") + DisplayName(p.name) + " " + ValueText(p, s.value);
+    }
+    return text.empty() ? "the defaults" : text;
+}
+
 // One tile: a fresh instance with the settings, the frames drawn in turn, the
-// last one read back.
+// moments of the view read back and composed.
 bool RenderTile(GuideGl& gl, const std::vector<Picture>& frames, const RenderOptions& options, double fps,
                 const std::vector<ParameterSetting>& settings, Picture* tile, std::string* error)
 {
-    if (!gl.plugin.CreateInstance(tile->width, tile->height, kProgramName, kProgramVersion, error)) {
+    const std::vector<int> wanted = GuideMoments(options.guideView, static_cast<int>(frames.size()));
+    std::vector<Picture> moments(wanted.size());
+    if (!gl.plugin.CreateInstance(frames.front().width, frames.front().height, kProgramName, kProgramVersion, error)) {
         return false;
     }
     for (const ParameterSetting& s : settings) {
@@ -85,9 +98,19 @@ bool RenderTile(GuideGl& gl, const std::vector<Picture>& frames, const RenderOpt
             *error = "the plugin failed to draw frame " + std::to_string(i);
             return false;
         }
+        bool read = false; // once per frame, however many moments show it
+        for (std::size_t m = 0; m < wanted.size(); ++m) {
+            if (wanted[m] == static_cast<int>(i)) {
+                if (!read) {
+                    gl.framebuffer.ReadRgba8(&readback);
+                    read = true;
+                }
+                moments[m].Resize(frames[i].width, frames[i].height);
+                FlipRowsFromHost(readback, &moments[m]);
+            }
+        }
     }
-    gl.framebuffer.ReadRgba8(&readback);
-    FlipRowsFromHost(readback, tile);
+    *tile = ComposeGuideView(options.guideView, moments);
     gl.plugin.DeleteInstance();
     return true;
 }
@@ -102,7 +125,14 @@ int RunGuideJob(const RenderOptions& options, PluginSession& plugin, std::FILE* 
         return Fail(err, error, kExitUsage);
     }
     std::vector<GuideKnob> knobs;
-    if (!PlanGuide(plugin.Parameters(), options.guideOnly, options.guideWith, &knobs, &error)) {
+    if (options.guideAsSet) {
+        GuideTile tile;
+        tile.movesKnob = false;
+        tile.title = "Settings";
+        tile.caption = SettingsText(plugin.Parameters(), base);
+        knobs.push_back(GuideKnob{{tile}});
+    } else if (!PlanGuide(plugin.Parameters(), options.guideOnly, options.guideWith, options.guideValues, &knobs,
+                          &error)) {
         return Fail(err, error, kExitUsage);
     }
     const int width = options.width > 0 ? options.width : kGuideTileWidth;
@@ -136,8 +166,11 @@ int RunGuideJob(const RenderOptions& options, PluginSession& plugin, std::FILE* 
         return Fail(err, "the input '" + options.input + "' gave no frames");
     }
     if (frames.front().width != width || frames.front().height != height) {
-        return Fail(err, "the guide's input must be the demo clip or pictures of the tile size " +
+        return Fail(err, "the guide's input must be the demo clip or pictures of the size " +
                              std::to_string(width) + "x" + std::to_string(height), kExitUsage);
+    }
+    if (!CheckGuideView(options.guideView, width, height, static_cast<int>(frames.size()), &error)) {
+        return Fail(err, error, kExitUsage);
     }
 
     GuideGl gl(plugin);
@@ -157,9 +190,10 @@ int RunGuideJob(const RenderOptions& options, PluginSession& plugin, std::FILE* 
         for (const GuideTile& tile : knob.tiles) {
             std::vector<ParameterSetting> settings = base;
             settings.insert(settings.end(), tile.context.begin(), tile.context.end());
-            settings.push_back(tile.setting);
+            if (tile.movesKnob) {
+                settings.push_back(tile.setting);
+            }
             Picture picture;
-            picture.Resize(width, height);
             if (!RenderTile(gl, frames, options, fps, settings, &picture, &error)) {
                 return Fail(err, tile.title + " (" + tile.caption + "): " + error);
             }
@@ -172,11 +206,24 @@ int RunGuideJob(const RenderOptions& options, PluginSession& plugin, std::FILE* 
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    const GuideLayout layout = PlanGuideLayout(knobs, options.guideColumns, width, height);
-    const std::string header = PluginTitle(plugin) + ": one knob moved, the others at default";
+    int tileWidth = 0;
+    int tileHeight = 0;
+    GuideTileSize(options.guideView, width, height, &tileWidth, &tileHeight);
+    const GuideLayout layout = PlanGuideLayout(knobs, options.guideColumns, tileWidth, tileHeight);
+    const std::string header = !options.guideTitle.empty() ? options.guideTitle
+                               : options.guideAsSet       ? PluginTitle(plugin)
+                                                          : PluginTitle(plugin) + ": one knob moved, the others at default";
     const Picture guide = ComposeGuide(layout, knobs, tiles, header);
     if (!WritePng(options.guidePath, guide, &error)) {
         return Fail(err, error);
+    }
+    if (!options.guideReport.empty()) {
+        const std::string report = GuideReportText(MeasureGuide(knobs, tiles));
+        std::FILE* file = std::fopen(options.guideReport.c_str(), "wb");
+        const bool written = file && std::fwrite(report.data(), 1, report.size(), file) == report.size();
+        if (!file || std::fclose(file) != 0 || !written) {
+            return Fail(err, "cannot write " + options.guideReport);
+        }
     }
     std::fprintf(out, "rendered %zu guide tiles of %dx%d, %zu frames each, in %.1f s\nwrote %s\n", tiles.size(),
                  width, height, frames.size(), seconds, options.guidePath.c_str());

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace ffglrender {
@@ -56,17 +58,23 @@ GuideTile Tile(const ParameterInfo& p, float value, const std::string& caption)
     return tile;
 }
 
-GuideKnob KnobTiles(const ParameterInfo& p)
+// The knob at the given values, each captioned as a performer reads it.
+GuideKnob KnobTilesAt(const ParameterInfo& p, const std::vector<float>& values)
 {
     GuideKnob knob;
-    if (p.type == ffgl::kTypeOption || IsBooleanKind(p.type)) {
-        const std::vector<float> values = p.type == ffgl::kTypeOption ? p.optionValues : std::vector<float>{0.0f, 1.0f};
-        for (float value : values) {
-            const std::string text = ValueText(p, value);
-            knob.tiles.push_back(Tile(p, value, value == p.defaultValue ? "default: " + text : text));
-        }
-        return knob;
+    for (float value : values) {
+        const std::string text = ValueText(p, value);
+        knob.tiles.push_back(Tile(p, value, value == p.defaultValue ? "default: " + text : text));
     }
+    return knob;
+}
+
+GuideKnob KnobTiles(const ParameterInfo& p)
+{
+    if (p.type == ffgl::kTypeOption || IsBooleanKind(p.type)) {
+        return KnobTilesAt(p, p.type == ffgl::kTypeOption ? p.optionValues : std::vector<float>{0.0f, 1.0f});
+    }
+    GuideKnob knob;
     // Minimum, default, maximum; a value shared by two roles is one tile.
     const struct {
         const char* role;
@@ -84,6 +92,23 @@ GuideKnob KnobTiles(const ParameterInfo& p)
     return knob;
 }
 
+double DifferingShare(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) {
+        return 1.0;
+    }
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); i += 4) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) >= kGuideDifferenceStep) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.pixels.size() / 4);
+}
+
 // A label line at the labels' size, or at half size when it would not fit.
 void DrawLine(Picture* guide, int x, int y, int width, const std::string& text, const std::uint8_t rgba[4])
 {
@@ -96,7 +121,34 @@ void DrawLine(Picture* guide, int x, int y, int width, const std::string& text, 
 bool PlanGuide(const std::vector<ParameterInfo>& parameters, const std::vector<std::string>& only,
                const std::vector<std::string>& with, std::vector<GuideKnob>* knobs, std::string* error)
 {
+    return PlanGuide(parameters, only, with, {}, knobs, error);
+}
+
+bool PlanGuide(const std::vector<ParameterInfo>& parameters, const std::vector<std::string>& only,
+               const std::vector<std::string>& with, const std::vector<std::string>& values,
+               std::vector<GuideKnob>* knobs, std::string* error)
+{
     knobs->clear();
+    // Per parameter: the values it is shown at instead of its stops.
+    std::vector<std::vector<float>> shownAt(parameters.size());
+    for (const std::string& text : values) {
+        const std::size_t equals = text.find('=');
+        const ParameterInfo* p = equals == std::string::npos ? nullptr : FindKnob(parameters, text.substr(0, equals));
+        if (!p) {
+            *error = "bad guide values '" + text + "': expected KNOB=v1,v2,... with a parameter of the plugin";
+            return false;
+        }
+        std::stringstream list(text.substr(equals + 1));
+        std::string value;
+        while (std::getline(list, value, ',')) {
+            ParameterSetting setting;
+            if (!ResolveAssignment(parameters, p->name + "=" + value, &setting, error)) {
+                *error = "bad guide values '" + text + "': " + *error;
+                return false;
+            }
+            shownAt[static_cast<std::size_t>(p - parameters.data())].push_back(setting.value);
+        }
+    }
     // Per parameter: what it is shown with.
     std::vector<std::vector<ParameterSetting>> contexts(parameters.size());
     std::vector<std::string> notes(parameters.size());
@@ -135,7 +187,7 @@ bool PlanGuide(const std::vector<ParameterInfo>& parameters, const std::vector<s
     }
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         if (chosen[i] && !IsTextKind(parameters[i].type)) {
-            knobs->push_back(KnobTiles(parameters[i]));
+            knobs->push_back(shownAt[i].empty() ? KnobTiles(parameters[i]) : KnobTilesAt(parameters[i], shownAt[i]));
             for (GuideTile& tile : knobs->back().tiles) {
                 tile.context = contexts[i];
                 tile.note = notes[i];
@@ -221,6 +273,36 @@ Picture ComposeGuide(const GuideLayout& layout, const std::vector<GuideKnob>& kn
         }
     }
     return guide;
+}
+
+std::vector<NeighbourDifference> MeasureGuide(const std::vector<GuideKnob>& knobs,
+                                              const std::vector<Picture>& tilePictures)
+{
+    std::vector<NeighbourDifference> out;
+    std::size_t first = 0;
+    for (const GuideKnob& knob : knobs) {
+        for (std::size_t i = 0; i + 1 < knob.tiles.size() && first + i + 1 < tilePictures.size(); ++i) {
+            NeighbourDifference d;
+            d.knob = knob.tiles[i].title;
+            d.left = knob.tiles[i].caption;
+            d.right = knob.tiles[i + 1].caption;
+            d.fraction = DifferingShare(tilePictures[first + i], tilePictures[first + i + 1]);
+            out.push_back(d);
+        }
+        first += knob.tiles.size();
+    }
+    return out;
+}
+
+std::string GuideReportText(const std::vector<NeighbourDifference>& differences)
+{
+    std::string out;
+    char share[32];
+    for (const NeighbourDifference& d : differences) {
+        std::snprintf(share, sizeof share, "%.3f", d.fraction * 100.0);
+        out += d.knob + "\t" + d.left + "\t" + d.right + "\t" + share + "\n";
+    }
+    return out;
 }
 
 } // namespace ffglrender

@@ -19,6 +19,7 @@ struct GuideTile {
     bool isDefault = false;   // the knob's default value, drawn in its own colour
     std::vector<ParameterSetting> context; // sent before the knob, so that it shows
     std::string note;         // the context as the tile says it: "with Material Sparks"
+    bool movesKnob = true;    // false: the settings as given, no knob moved
 };
 
 // The tiles of one knob, left to right.
@@ -36,6 +37,31 @@ struct GuideKnob {
 // that is not the plugin's.
 bool PlanGuide(const std::vector<ParameterInfo>& parameters, const std::vector<std::string>& only,
                const std::vector<std::string>& with, std::vector<GuideKnob>* knobs, std::string* error);
+// The same, with `values` holding "KNOB=v1,v2,..." texts: such a knob is
+// shown at those values instead (Hue at 0, 0.35 and 0.7, since 0 and 1 look
+// alike), each value as --set takes it.
+bool PlanGuide(const std::vector<ParameterInfo>& parameters, const std::vector<std::string>& only,
+               const std::vector<std::string>& with, const std::vector<std::string>& values,
+               std::vector<GuideKnob>* knobs, std::string* error);
+
+// How much neighbouring tiles of a knob differ: the share of their pixels
+// where a channel differs by more than 2 % (6 of 255 or more).
+struct NeighbourDifference {
+    std::string knob;  // the title
+    std::string left;  // the captions of the two tiles
+    std::string right;
+    double fraction = 0.0;
+};
+constexpr int kGuideDifferenceStep = 6;
+
+// Every pair of neighbouring tiles of every knob, in order; tilePictures as
+// for ComposeGuide. Tiles of different sizes count as wholly different.
+std::vector<NeighbourDifference> MeasureGuide(const std::vector<GuideKnob>& knobs,
+                                              const std::vector<Picture>& tilePictures);
+
+// One pair a line: knob, left caption, right caption, the share in percent,
+// separated by tabs.
+std::string GuideReportText(const std::vector<NeighbourDifference>& differences);
 
 // Where everything goes on the guide.
 struct GuideLayout {

@@ -172,4 +172,32 @@ TEST(ParameterPanel, PrintsTheChangedParametersAsSetArguments)
     EXPECT_EQ(panel.SetArguments(), "");
 }
 
+TEST(ControlNotes, TheFileBesideThePluginGivesTheControlsTooltips)
+{
+    EXPECT_EQ(ffglpreview::ControlNotesPath("build/QariGlimmet.so"), "build/QariGlimmet.controls");
+    EXPECT_EQ(ffglpreview::ControlNotesPath("C:\\FFGL\\QariGlimmet.dll"), "C:\\FFGL\\QariGlimmet.controls");
+    EXPECT_EQ(ffglpreview::ControlNotesPath("plugins.d/Plain"), "plugins.d/Plain.controls");
+
+    const auto notes = ffglpreview::ParseControlNotes("Dot_Size\tdot pitch\t\r\n"
+                                                      "Luma_Key\tbrightness that counts\tneeds Scope \"Person\"\n"
+                                                      "no tab here\n"
+                                                      "Old\tonly what it does\n");
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes.at("Dot_Size").does, "dot pitch");
+    EXPECT_EQ(notes.at("Dot_Size").needs, "");
+    EXPECT_EQ(notes.at("Old").needs, "");
+
+    std::vector<ffglrender::ParameterInfo> list(3);
+    list[0].name = "Dot_Size";
+    list[1].index = 1;
+    list[1].name = "Luma_Key";
+    list[2].index = 2;
+    list[2].name = "Unnoted";
+    ffglpreview::ParameterPanel panel(list);
+    panel.SetNotes(notes);
+    EXPECT_EQ(panel.Tooltip(0), "dot pitch");
+    EXPECT_EQ(panel.Tooltip(1), "brightness that counts\nneeds Scope \"Person\"");
+    EXPECT_EQ(panel.Tooltip(2), "");
+}
+
 } // namespace

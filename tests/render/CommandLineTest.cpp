@@ -44,7 +44,9 @@ TEST(CommandLine, ReadsEveryOptionInBothSpellings)
                        "--out", "o", "--name", "take", "--write", "png,sheet", "--background", "checker",
                        "--sheet-tiles", "6", "--sheet-columns=3", "--sheet-width", "200", "--list-markdown",
                        "--guide", "g.png", "--guide-only=Dot_Size,Material", "--guide-with", "Debris,Ground:Material=Sand Dust",
-                       "--guide-with=Luma_Key:Mask_Source=1", "--guide-columns", "4"},
+                       "--guide-with=Luma_Key:Mask_Source=1", "--guide-columns", "4", "--guide-panels", "both",
+                       "--guide-shrink", "3", "--guide-crop", "10,20,30x40", "--guide-moments", "2,5",
+                       "--guide-values", "Hue=0,0.5", "--guide-report", "r.tsv", "--guide-title", "T", "--guide-as-set"},
                       &options, &error))
         << error;
     EXPECT_EQ(options.pluginPath, "p.so");
@@ -72,6 +74,17 @@ TEST(CommandLine, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ(options.guideWith,
               (std::vector<std::string>{"Debris,Ground:Material=Sand Dust", "Luma_Key:Mask_Source=1"}));
     EXPECT_EQ(options.guideColumns, 4);
+    EXPECT_TRUE(options.guideView.whole && options.guideView.crop);
+    EXPECT_EQ(options.guideView.shrink, 3);
+    EXPECT_EQ(options.guideView.cropX, 10);
+    EXPECT_EQ(options.guideView.cropY, 20);
+    EXPECT_EQ(options.guideView.cropWidth, 30);
+    EXPECT_EQ(options.guideView.cropHeight, 40);
+    EXPECT_EQ(options.guideView.moments, (std::vector<int>{2, 5}));
+    EXPECT_EQ(options.guideValues, (std::vector<std::string>{"Hue=0,0.5"}));
+    EXPECT_EQ(options.guideReport, "r.tsv");
+    EXPECT_EQ(options.guideTitle, "T");
+    EXPECT_TRUE(options.guideAsSet);
 }
 
 TEST(CommandLine, PositionalArgumentIsTheInput)
@@ -119,6 +132,12 @@ TEST(CommandLine, BadArgumentsNameTheOptionAndTheProblem)
         {{"--guide-with", "Material=Sparks"}, "KNOB[,KNOB...]:Name=value"},
         {{"--guide-with", "Debris:Material"}, "KNOB[,KNOB...]:Name=value"},
         {{"--guide-columns", "0"}, "--guide-columns"},
+        {{"--guide-panels", "some"}, "whole, crop or both"},
+        {{"--guide-crop", "10,20"}, "X,Y,WxH"},
+        {{"--guide-crop", "-1,0,8x8"}, "X,Y,WxH"},
+        {{"--guide-moments", "1,,2"}, "frames of the run"},
+        {{"--guide-shrink", "0"}, "whole factor"},
+        {{"--guide-values", "Hue"}, "KNOB=v1,v2"},
         {{"a.png", "b.png"}, "more than one input"},
         {{"a.png", "--input", "b.png"}, "more than one input"},
     };

@@ -1,4 +1,5 @@
 #include "host/render/BitmapFont.h"
+#include "host/render/GuideView.h"
 #include "host/render/KnobGuide.h"
 #include "host/render/PluginSession.h"
 
@@ -196,6 +197,96 @@ TEST(KnobGuide, FontDrawsEveryCharacterOfThePluginsLabels)
             }
         }
     }
+}
+
+TEST(KnobGuide, ChosenValuesReplaceAKnobsStops)
+{
+    std::vector<GuideKnob> knobs;
+    std::string error;
+    ASSERT_TRUE(ffglrender::PlanGuide(Catalog(), {"Dot_Size", "Material"}, {}, {"Dot_Size=9,20", "Material=Sand Dust"},
+                                      &knobs, &error))
+        << error;
+    const std::vector<std::vector<std::string>> expected = {
+        {"Dot Size|default: 9|9", "Dot Size|20|20"},
+        {"Material|Sand Dust|2"},
+    };
+    EXPECT_EQ(Summary(knobs), expected);
+    for (const char* bad : {"Dot_Size=99", "Nothing=1", "Dot_Size"}) {
+        EXPECT_FALSE(ffglrender::PlanGuide(Catalog(), {}, {}, {bad}, &knobs, &error)) << bad;
+    }
+}
+
+ffglrender::Picture Filled(int w, int h, std::uint8_t grey)
+{
+    ffglrender::Picture p;
+    p.Resize(w, h);
+    std::fill(p.pixels.begin(), p.pixels.end(), grey);
+    return p;
+}
+
+TEST(KnobGuide, NeighbouringTilesCountThePixelsThatMoveBySixLevels)
+{
+    std::vector<GuideKnob> knobs;
+    std::string error;
+    ASSERT_TRUE(ffglrender::PlanGuide(Catalog(), {"Dot_Size", "Mix"}, {}, &knobs, &error)) << error;
+    // Dot Size: three tiles; the second differs from the first on a quarter
+    // of its pixels by 6 levels, the third from the second by 5 only. Mix:
+    // two tiles of different sizes.
+    std::vector<ffglrender::Picture> tiles = {Filled(4, 4, 100), Filled(4, 4, 100), Filled(4, 4, 105), Filled(4, 4, 0),
+                                              Filled(2, 2, 0)};
+    for (int x = 0; x < 4; ++x) {
+        tiles[1].Pixel(x, 0)[2] = 106;
+    }
+    const auto d = ffglrender::MeasureGuide(knobs, tiles);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].knob, "Dot Size");
+    EXPECT_EQ(d[0].left, "min: 3");
+    EXPECT_EQ(d[0].right, "default: 9");
+    EXPECT_DOUBLE_EQ(d[0].fraction, 0.25);
+    EXPECT_DOUBLE_EQ(d[1].fraction, 0.0); // 5 levels, and 1 on the changed row
+    EXPECT_EQ(d[2].knob, "Mix");
+    EXPECT_DOUBLE_EQ(d[2].fraction, 1.0);
+    EXPECT_EQ(ffglrender::GuideReportText({d[0]}), "Dot Size\tmin: 3\tdefault: 9\t25.000\n");
+}
+
+TEST(GuideView, ShowsTheWholeFrameShrunkBesideTheRegionForEachMoment)
+{
+    ffglrender::GuideView view;
+    ASSERT_TRUE(ffglrender::ParseGuidePanels("both", &view));
+    ASSERT_TRUE(ffglrender::ParseGuideCrop("2,1,3x2", &view));
+    ASSERT_TRUE(ffglrender::ParseGuideMoments("1,3", &view));
+    view.shrink = 2;
+    std::string error;
+    EXPECT_TRUE(ffglrender::CheckGuideView(view, 8, 4, 4, &error)) << error;
+    EXPECT_FALSE(ffglrender::CheckGuideView(view, 8, 4, 3, &error)) << "moment 3 of three frames";
+    EXPECT_FALSE(ffglrender::CheckGuideView(view, 4, 4, 4, &error)) << "the region leaves the frame";
+    EXPECT_EQ(ffglrender::GuideMoments(view, 4), (std::vector<int>{1, 3}));
+    int w = 0;
+    int h = 0;
+    ffglrender::GuideTileSize(view, 8, 4, &w, &h);
+    const int gap = ffglrender::kGuidePanelGap;
+    EXPECT_EQ(w, 2 * (4 + 3) + 3 * gap);
+    EXPECT_EQ(h, 2);
+
+    // Pixel (x, y) of moment m holds 10 x + y + 100 m in every channel.
+    std::vector<ffglrender::Picture> moments(2);
+    for (int m = 0; m < 2; ++m) {
+        moments[m].Resize(8, 4);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                std::fill_n(moments[m].Pixel(x, y), 4, static_cast<std::uint8_t>(10 * x + y + 100 * m));
+            }
+        }
+    }
+    const ffglrender::Picture tile = ffglrender::ComposeGuideView(view, moments);
+    ASSERT_EQ(tile.width, w);
+    ASSERT_EQ(tile.height, h);
+    EXPECT_EQ(tile.Pixel(0, 0)[0], 6);            // the mean of 0, 10, 1 and 11, rounded
+    EXPECT_EQ(tile.Pixel(3, 1)[0], 68);           // of 62, 72, 63 and 73
+    EXPECT_EQ(tile.Pixel(4, 0)[3], 0);            // the gap is transparent
+    EXPECT_EQ(tile.Pixel(4 + gap, 0)[0], 21);     // the region at 1:1 from (2, 1)
+    EXPECT_EQ(tile.Pixel(4 + gap + 2, 1)[0], 42);
+    EXPECT_EQ(tile.Pixel(7 + 2 * gap, 0)[0], 106); // the second moment
 }
 
 } // namespace
