@@ -15,6 +15,7 @@
 #include "fx/PassTimer.h"
 #include "fx/PerformanceLog.h"
 #include "fx/PrePass.h"
+#include "gl/HostInputCopy.h"
 #include "gl/SharedTargets.h"
 #include "fx/StateMemory.h"
 #include "plugin/Effect.h"
@@ -203,6 +204,8 @@ private:
     StateMemory state_;
 
     PassPrograms passes_;
+    // Every pass reads the host's input through this copy.
+    gl::HostInputCopy inputCopy_;
     AnalysisFields fields_;
     gl::SharedTarget* scaledTarget_ = nullptr;
     Size2 scaledSize_;
