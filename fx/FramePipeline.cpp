@@ -66,7 +66,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     BeginFrameTiming();
 
     const auto scaleParam = FindParam(kRenderScaleParam.name);
-    f.renderScale = RenderScale(scaleParam != nullptr, scaleParam ? scaleParam->GetValue() : 0.0f, f.viewport[2],
+    f.renderScale = RenderScale(scaleParam != nullptr, scaleParam ? scaleParam->SafeValue() : 0.0f, f.viewport[2],
                                 f.viewport[3]);
     f.renderSize = RenderSize(f.viewport[2], f.viewport[3], f.renderScale);
     f.largeOutput = IsLargeOutput(switches_.genericInertia, f.renderSize);

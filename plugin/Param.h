@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ffgl/FFGLTypes.h"
+#include "plugin/HostValues.h"
 
 #include <string>
 
@@ -10,15 +11,20 @@ namespace ffglqs {
 
 class Param {
 public:
+    // value is also the default; the range is 0..1 until a kind sets its own.
     Param(std::string name, FFUInt32 type, float value)
-        : name_(std::move(name)), type_(type), value_(value)
+        : name_(std::move(name)), type_(type), value_(value), default_(value)
     {
     }
     Param(const Param&) = delete;
     Param& operator=(const Param&) = delete;
 
     virtual void SetValue(float value) { value_ = value; }
+    // The value as the host sent it: what the host reads back and sees shown.
     virtual float GetValue() const { return value_; }
+    // The value every pass and uniform reads: the default where the sent one
+    // is not finite, held within the parameter's range.
+    float SafeValue() const { return SafeHostValue(value_, default_, lo_, hi_); }
 
     const std::string& GetName() const { return name_; }
     FFUInt32 GetType() const { return type_; }
@@ -28,9 +34,21 @@ protected:
     // destroy each through that type; deleting through Param* is not allowed.
     ~Param() = default;
 
+    // lo <= hi.
+    void SetSafeRange(float lo, float hi)
+    {
+        lo_ = lo < hi ? lo : hi;
+        hi_ = lo < hi ? hi : lo;
+    }
+
     std::string name_;
     FFUInt32 type_;
     float value_;
+
+private:
+    float default_;
+    float lo_ = 0.0f;
+    float hi_ = 1.0f;
 };
 
 } // namespace ffglqs
