@@ -23,8 +23,15 @@ public:
     // The value as the host sent it: what the host reads back and sees shown.
     virtual float GetValue() const { return value_; }
     // The value every pass and uniform reads: the default where the sent one
-    // is not finite, held within the parameter's range.
-    float SafeValue() const { return SafeHostValue(value_, default_, lo_, hi_); }
+    // is not finite, held within the parameter's range; for the on-off kinds
+    // 1 for any other value but 0.
+    float SafeValue() const
+    {
+        if (type_ == ffgl::kTypeBoolean || type_ == ffgl::kTypeEvent) {
+            return (std::isfinite(value_) ? value_ : default_) != 0.0f ? 1.0f : 0.0f;
+        }
+        return SafeHostValue(value_, default_, lo_, hi_);
+    }
 
     const std::string& GetName() const { return name_; }
     FFUInt32 GetType() const { return type_; }

@@ -356,14 +356,14 @@ TEST_F(PluginDriverTest, AWarmFrameThroughTheHostCallAllocatesNothing)
         ASSERT_EQ(plugMain(ffgl::kProcessOpenGL, ffgl::MixedFromPointer(&frame), &effect).UIntValue, ffgl::kSuccess);
         const std::int64_t before = qgtest::AllocationCount();
         for (int n = 0; n < 5; ++n) {
-            SetParameterStruct set{1, ffgl::MixedFromUInt(ffgl::FloatBits(0.5f + n))};
+            SetParameterStruct set{1, ffgl::MixedFromUInt(ffgl::FloatBits(0.5f + 0.25f * n))};
             plugMain(ffgl::kSetParameter, ffgl::MixedFromPointer(&set), &effect);
             ASSERT_EQ(plugMain(ffgl::kProcessOpenGL, ffgl::MixedFromPointer(&frame), &effect).UIntValue,
                       ffgl::kSuccess);
         }
         EXPECT_EQ(qgtest::AllocationCount() - before, 0);
     }
-    EXPECT_NEAR(output.ReadTexel(2, 0)[0], 0.2f * 4.5f, 1e-4f) << "the last Level reached the program";
+    EXPECT_NEAR(output.ReadTexel(2, 0)[0], 0.2f * 1.5f, 1e-4f) << "the last Level reached the program";
     ffgl::ForgetInstance(&effect);
     effect.ReleaseGl();
     output.Release();

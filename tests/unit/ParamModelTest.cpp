@@ -159,7 +159,8 @@ TEST(ParamValues, SetAndGetByIndexWithoutClamping)
 
 // The host reads back what it sent; the passes and uniforms read the safe
 // value: the default for what is not finite, then held in the range (an
-// option's range is its indices, and a kind without a range has 0..1).
+// option's range is its indices, a kind without a range has 0..1, and an
+// on-off kind is 1 for anything but 0).
 TEST(ParamValues, PassesReadTheDefaultForNonFiniteValuesAndTheRangeForTheRest)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -179,7 +180,7 @@ TEST(ParamValues, PassesReadTheDefaultForNonFiniteValuesAndTheRangeForTheRest)
         {&loud, nan, 1.0f},       {&loud, 0.25f, 0.25f},
         // 1.7 and -0.5 select options 1 and 0 and are stored as sent.
         {&scale, 1.7f, 1.7f},     {&scale, -0.5f, 0.0f},    {&scale, 3.99f, 3.0f},  {&scale, nan, 0.0f},
-        {&flag, nan, 1.0f},       {&flag, 7.0f, 1.0f},      {&flag, -2.0f, 0.0f},
+        {&flag, nan, 1.0f},       {&flag, 7.0f, 1.0f},      {&flag, -2.0f, 1.0f},     {&flag, 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
         c.param->SetValue(c.sent);
