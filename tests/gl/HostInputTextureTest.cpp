@@ -73,10 +73,20 @@ protected:
     // A fresh instance with the settings, three frames of the performer
     // through `record` (the frame's input) after `prepare` has set the host
     // texture up; the last picture.
-    RgbaImage Draw(const std::vector<Setting>& settings, const std::function<void(GLuint)>& prepare)
+    // The performer of the demo clip, padded by one texel as hosts do; or a
+    // picture whose opposite edges differ, filling its texture, at half the
+    // output's size: the effect then reads between the edge texels, where a
+    // wrapping read reaches the other edge.
+    static RgbaImage Picture(bool performer, int f)
+    {
+        return performer ? qgtest::DemoClipFrame(2.4 + f / 30.0, kW, kH) : qgtest::MakeTestPicture(kW / 2, kH / 2);
+    }
+
+    RgbaImage Draw(bool performer, const std::vector<Setting>& settings, const std::function<void(GLuint)>& prepare)
     {
         RgbaImage out;
-        EXPECT_TRUE(frame_.Create(kW, kH, qgtest::DemoClipFrame(2.4, kW, kH), kW + 1, kH + 1));
+        const int padding = performer ? 1 : 0;
+        EXPECT_TRUE(frame_.Create(kW, kH, Picture(performer, 0), kW + padding, kH + padding));
         const GLuint texture = frame_.Input().name;
         prepare(texture);
         const TextureState before = ReadState(texture);
@@ -85,7 +95,7 @@ protected:
             qgtest::SetParam(effect, s.name, s.value);
         EXPECT_TRUE(frame_.Setup(effect));
         for (int f = 0; f < 3; ++f) {
-            EXPECT_TRUE(frame_.Update(qgtest::DemoClipFrame(2.4 + f / 30.0, kW, kH)));
+            EXPECT_TRUE(frame_.Update(Picture(performer, f)));
             frame_.Clear(0.0f, 0.0f, 0.0f, 0.0f);
             EXPECT_EQ(frame_.Draw(effect, 1.0 + f / 60.0), ffgl::kSuccess);
         }
@@ -148,14 +158,17 @@ TEST_F(HostInputTextureTest, TheHostsFilterWrapSwizzleAndMipmapsDoNotShapeThePic
          }},
         {"a mipmap chain with a mipmap filter", MipmapChain},
     };
-    for (const auto* settings : {&kFullFrame, &kPersonWithFeatures}) {
-        const std::string name = settings == &kFullFrame ? "full frame" : "person with features";
-        const RgbaImage plain = Draw(*settings, [](GLuint) {});
-        for (const auto& c : cases) {
-            const RgbaImage out = Draw(*settings, c.prepare);
-            ASSERT_EQ(out.pixels.size(), plain.pixels.size());
-            EXPECT_LE(qgtest::MaxChannelDifference(out, plain), 1)
-                << name << ", " << c.what << ": " << qgtest::DescribeDifferences(out, plain, 1);
+    for (const bool performer : {true, false}) {
+        for (const auto* settings : {&kFullFrame, &kPersonWithFeatures}) {
+            const std::string name = std::string(performer ? "performer, " : "test picture, ") +
+                                     (settings == &kFullFrame ? "full frame" : "person with features");
+            const RgbaImage plain = Draw(performer, *settings, [](GLuint) {});
+            for (const auto& c : cases) {
+                const RgbaImage out = Draw(performer, *settings, c.prepare);
+                ASSERT_EQ(out.pixels.size(), plain.pixels.size());
+                EXPECT_LE(qgtest::MaxChannelDifference(out, plain), 1)
+                    << name << ", " << c.what << ": " << qgtest::DescribeDifferences(out, plain, 1);
+            }
         }
     }
 }
