@@ -85,6 +85,7 @@ public:
     const BarCounter& Bars() const { return bars_; }
     Size2 ScaledSize() const { return scaledSize_; }
     const gl::SharedTarget* ScaledTarget() const { return scaledTarget_; }
+    const gl::HostInputCopy& InputCopy() const { return inputCopy_; }
     bool PlainCopyFailed() const { return passes_.Failed(Pass::PlainCopy); }
     const EchoRing& Echo() const { return echo_; }
     const PrePass& Pre() const { return pre_; }

@@ -42,7 +42,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
                             input.Handle, gl::Describe(problem));
         return ffgl::kFailure;
     }
-    f.hostInput = inputCopy_.copy.colourTexture;
+    f.hostInput = inputCopy_.Texture();
     f.hardwareWidth = static_cast<std::int32_t>(input.HardwareWidth);
     f.hardwareHeight = static_cast<std::int32_t>(input.HardwareHeight);
     MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight, f.maxU, f.maxV);

@@ -69,16 +69,13 @@ InputProblem HostInputCopy::Copy(GLuint texture, std::int32_t width, std::int32_
     glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0);
     GLenum format = GL_RGBA8;
     InputProblem problem = CheckAttachment(format);
-    if (problem == InputProblem::None && (copy.width != width || copy.height != height ||
-                                          copy.internalFormat != format || !copy.Exists())) {
-        copy.Release();
-        if (!copy.Create(width, height, format)) {
-            problem = InputProblem::NoCopy;
-        }
-        // Create put the framebuffer bindings back as it found them.
+    // A new target's creation puts the framebuffer bindings back as it found
+    // them.
+    if (problem == InputProblem::None && !SharedTargets::Acquire(copy, width, height, SharedUse::HostInput, format)) {
+        problem = InputProblem::NoCopy;
     }
     if (problem == InputProblem::None) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy->target.framebuffer);
         // The frame's render state has the scissor test, sRGB writes and the
         // colour mask out of the way. A same-size nearest blit copies exactly.
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -90,7 +87,7 @@ InputProblem HostInputCopy::Copy(GLuint texture, std::int32_t width, std::int32_
 
 void HostInputCopy::Release()
 {
-    copy.Release();
+    SharedTargets::Release(copy);
     if (readFramebuffer != 0) {
         glDeleteFramebuffers(1, &readFramebuffer);
         readFramebuffer = 0;

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "gl/FramebufferBindingScope.h"
-#include "gl/RenderTarget.h"
+#include "gl/SharedTargets.h"
 
 #include <cstdint>
 
@@ -41,15 +41,20 @@ struct HostInputCopy {
 
     // Holds the host's texture only during Copy.
     GLuint readFramebuffer = 0;
-    RenderTarget copy;
+    // Written and read within a frame, so shared by the instances of a
+    // context.
+    SharedTarget* copy = nullptr;
 
     // Copies level 0 of `texture` (a texture name, of any target), width x
-    // height texels from its bottom-left corner, into `copy`, remade when the
-    // size or the kind of texel changes: 8-bit for fixed-point texels, 16- or
-    // 32-bit float for float ones. Leaves the framebuffer bindings as
-    // `restore` and no GL error behind; on a problem `copy` keeps its last
-    // picture and the answer names the problem.
+    // height texels from its bottom-left corner, into `copy`, taken anew when
+    // the size or the kind of texel changes: 8-bit for fixed-point texels,
+    // 16- or 32-bit float for float ones. Leaves the framebuffer bindings as
+    // `restore` and no GL error behind; on a problem the answer names it and
+    // nothing is copied.
     InputProblem Copy(GLuint texture, std::int32_t width, std::int32_t height, const FramebufferBindings& restore);
+
+    // The copied picture; 0 before the first copy.
+    GLuint Texture() const { return copy != nullptr ? copy->target.colourTexture : 0; }
 
     void Release();
 };

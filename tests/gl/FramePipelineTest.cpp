@@ -254,7 +254,7 @@ TEST_F(FramePipelineTest, ReliefFieldPassRunsWhileTheProgramReadsThePack)
     EXPECT_FALSE(plain.Fields().Report().reliefFieldRan);
 }
 
-TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTarget)
+TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTargetAndTheInputCopy)
 {
     qgtest::DirectFrame& frame = Frame(2560, 1440, ffglhost::MakeSolidImage(64, 36, kGrey));
     CopyEffect& first = Make<CopyEffect>(frame);
@@ -269,7 +269,10 @@ TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTarget)
     ASSERT_NE(first.ScaledTarget(), nullptr);
     EXPECT_EQ(first.ScaledTarget(), second.ScaledTarget());
     EXPECT_EQ(gl::SharedTargets::HolderCount(first.ScaledTarget()), 2);
-    EXPECT_EQ(gl::SharedTargets::EntryCount(), baseline_ + 1);
+    ASSERT_NE(first.InputCopy().copy, nullptr);
+    EXPECT_EQ(first.InputCopy().copy, second.InputCopy().copy);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(first.InputCopy().copy), 2);
+    EXPECT_EQ(gl::SharedTargets::EntryCount(), baseline_ + 2);
 
     // Both draw the picture through the scaled target.
     RgbaImage out;
