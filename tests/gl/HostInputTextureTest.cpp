@@ -173,10 +173,15 @@ TEST_F(HostInputTextureTest, TheHostsFilterWrapSwizzleAndMipmapsDoNotShapeThePic
     }
 }
 
-// A texture name of another target (as some hosts hand a rectangle texture).
+// A texture name a host may hand over that is not one 2D picture (as some
+// hosts hand a rectangle texture).
 struct OtherTexture {
     GLenum target;
     GLenum binding;
+    // What the failure report says.
+    const char* says = "";
+    GLenum format = GL_RGBA8;
+    bool storage = true;
     GLuint name = 0;
 
     void Create()
@@ -186,16 +191,21 @@ struct OtherTexture {
         glGenTextures(1, &name);
         glBindTexture(target, name);
         const std::vector<std::uint8_t> grey(static_cast<size_t>(64) * 64 * 6 * 4, 128);
-        if (target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY) {
-            glTexImage3D(target, 0, GL_RGBA8, 64, 64, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+        const GLenum layout = format == GL_RGBA8UI ? GL_RGBA_INTEGER : GL_RGBA;
+        if (!storage) {
+        } else if (target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY) {
+            glTexImage3D(target, 0, format, 64, 64, 4, 0, layout, GL_UNSIGNED_BYTE, grey.data());
         } else if (target == GL_TEXTURE_CUBE_MAP) {
             for (GLenum face = 0; face < 6; ++face)
-                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 64, 64, 0, GL_RGBA,
-                             GL_UNSIGNED_BYTE, grey.data());
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, format, 64, 64, 0, layout, GL_UNSIGNED_BYTE,
+                             grey.data());
+        } else if (target == GL_TEXTURE_2D_MULTISAMPLE) {
+            glTexImage2DMultisample(target, 4, format, 64, 64, GL_TRUE);
         } else {
-            glTexImage2D(target, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+            glTexImage2D(target, 0, format, 64, 64, 0, layout, GL_UNSIGNED_BYTE, grey.data());
         }
-        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        if (target != GL_TEXTURE_2D_MULTISAMPLE)
+            glTexParameteri(target, GL_TEXTURE_MIN_FILTER, format == GL_RGBA8UI ? GL_NEAREST : GL_LINEAR);
         glBindTexture(target, static_cast<GLuint>(previous));
     }
     void Release()
@@ -229,11 +239,12 @@ RgbaImage Settled(Kalo_Glimmet& effect, const qgtest::DirectFrame& frame, GLuint
     return out;
 }
 
-// A 3D, cube-map or array texture fails the frame with one report and no GL
-// error, and an error the host left pending is still the one pending after
-// the call; a 2D input draws again afterwards. A rectangle texture holds one
-// picture and is drawn as the same picture in a 2D texture is.
-TEST_F(HostInputTextureTest, AnInputOfAnotherTargetFailsTheFrameCleanly)
+// A 3D, cube-map, array, multisample or integer texture, or one without
+// storage, fails the frame with one report and no GL error, and an error the
+// host left pending is still the one pending after the call; a 2D input draws
+// again afterwards. A rectangle texture holds one picture and is drawn as the
+// same picture in a 2D texture is.
+TEST_F(HostInputTextureTest, AnInputThatIsNotOnePictureFailsTheFrameCleanly)
 {
     const unsigned char grey[4] = {128, 128, 128, 128};
     ASSERT_TRUE(frame_.Create(64, 64, ffglhost::MakeSolidImage(64, 64, grey)));
@@ -241,10 +252,15 @@ TEST_F(HostInputTextureTest, AnInputOfAnotherTargetFailsTheFrameCleanly)
     ASSERT_TRUE(frame_.Setup(effect));
     const RgbaImage fromPlane = Settled(effect, frame_, frame_.Input().name);
 
-    OtherTexture layered[] = {{GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D},
-                              {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP},
-                              {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY}};
-    for (OtherTexture& other : layered) {
+    OtherTexture unreadable[] = {
+        {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, "3D, cube-map or array"},
+        {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP, "3D, cube-map or array"},
+        {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY, "3D, cube-map or array"},
+        {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BINDING_2D_MULTISAMPLE, "multisample"},
+        {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, "integers", GL_RGBA8UI},
+        {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, "no storage", GL_RGBA8, false},
+    };
+    for (OtherTexture& other : unreadable) {
         other.Create();
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         const std::size_t before = qgtest::FailureReports().size();
@@ -254,6 +270,7 @@ TEST_F(HostInputTextureTest, AnInputOfAnotherTargetFailsTheFrameCleanly)
         }
         EXPECT_EQ(qgtest::FailureReports().size(), before + 1) << std::hex << other.target;
         EXPECT_EQ(qgtest::CountReportsContaining("cannot be read as a picture", before), 1);
+        EXPECT_EQ(qgtest::CountReportsContaining(other.says, before), 1) << other.says;
         // The host's own error, made before the call.
         glBindVertexArray(0xffffff);
         EXPECT_EQ(DrawWith(effect, frame_, other.name), ffgl::kFailure);
