@@ -11,7 +11,7 @@
 
 namespace ffglqs {
 
-// The tempo a pass may divide by, in beats per minute.
+// The tempo's range in beats per minute: a pass may divide by it.
 inline constexpr float kLowestTempo = 1.0f;
 inline constexpr float kHighestTempo = 1000.0f;
 

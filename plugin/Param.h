@@ -41,7 +41,7 @@ protected:
     // destroy each through that type; deleting through Param* is not allowed.
     ~Param() = default;
 
-    // lo <= hi.
+    // The ends in either order.
     void SetSafeRange(float lo, float hi)
     {
         lo_ = lo < hi ? lo : hi;
