@@ -169,7 +169,6 @@ void FXBase::Clean()
     pre_.Release();
     state_.Release();
     fields_.Release();
-    inputCopy_.Release();
     gl::SharedTargets::Release(scaledTarget_);
     scaledSize_ = Size2{};
     gl::SharedTargets::Release(movingTarget_);

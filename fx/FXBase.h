@@ -15,7 +15,6 @@
 #include "fx/PassTimer.h"
 #include "fx/PerformanceLog.h"
 #include "fx/PrePass.h"
-#include "gl/HostInputCopy.h"
 #include "gl/SharedTargets.h"
 #include "fx/StateMemory.h"
 #include "plugin/Effect.h"
@@ -85,7 +84,6 @@ public:
     const BarCounter& Bars() const { return bars_; }
     Size2 ScaledSize() const { return scaledSize_; }
     const gl::SharedTarget* ScaledTarget() const { return scaledTarget_; }
-    const gl::HostInputCopy& InputCopy() const { return inputCopy_; }
     bool PlainCopyFailed() const { return passes_.Failed(Pass::PlainCopy); }
     const EchoRing& Echo() const { return echo_; }
     const PrePass& Pre() const { return pre_; }
@@ -205,8 +203,6 @@ private:
     StateMemory state_;
 
     PassPrograms passes_;
-    // Every pass reads the host's input through this copy.
-    gl::HostInputCopy inputCopy_;
     AnalysisFields fields_;
     gl::SharedTarget* scaledTarget_ = nullptr;
     Size2 scaledSize_;

@@ -35,14 +35,10 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     // The host may read from another framebuffer than it draws into; both
     // come back after every offscreen pass.
     f.host = gl::FramebufferBindings::Current();
-    const gl::InputProblem problem = inputCopy_.Copy(input.Handle, static_cast<std::int32_t>(input.HardwareWidth),
-                                                     static_cast<std::int32_t>(input.HardwareHeight), f.host);
-    if (problem != gl::InputProblem::None) {
-        ffgl::ReportFailure("the input texture %u cannot be read as a picture: %s; the frame is not drawn",
-                            input.Handle, gl::Describe(problem));
+    f.hostInput = CopyInput(input, f.host);
+    if (f.hostInput == 0) {
         return ffgl::kFailure;
     }
-    f.hostInput = inputCopy_.Texture();
     f.hardwareWidth = static_cast<std::int32_t>(input.HardwareWidth);
     f.hardwareHeight = static_cast<std::int32_t>(input.HardwareHeight);
     MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight, f.maxU, f.maxV);

@@ -377,16 +377,28 @@ TEST_F(PluginDriverTest, FramesWithoutAUsableInputFail)
     FFGLTextureStruct zeroSize{4, 4, 0, 0, 0};
     FFGLTextureStruct* zeroList[1] = {&zeroSize};
     FFGLTextureStruct* nullList[1] = {nullptr};
+    // Many pictures in one name; the base's draw reads the input through the
+    // same copy as the framework's and turns it away without a GL error.
+    GLuint volume = 0;
+    glGenTextures(1, &volume);
+    glBindTexture(GL_TEXTURE_3D, volume);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 4, 4, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    FFGLTextureStruct volumeInput{4, 4, 4, 4, volume};
+    FFGLTextureStruct* volumeList[1] = {&volumeInput};
     const ProcessOpenGLStruct frames[] = {
         {0, nullptr, 0},
         {1, nullptr, 0},
         {1, nullList, 0},
         {1, zeroList, 0}, // an empty allocation would divide by zero in maxUV
+        {1, volumeList, 0},
     };
     for (const ProcessOpenGLStruct& frame : frames) {
         EXPECT_EQ(effect.DrawFrame(frame), ffgl::kFailure);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     effect.ReleaseGl();
+    glDeleteTextures(1, &volume);
 }
 
 TEST_F(PluginDriverTest, InstancesShareTheirEffectProgram)
