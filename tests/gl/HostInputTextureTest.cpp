@@ -200,7 +200,7 @@ struct OtherTexture {
                 glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, format, 64, 64, 0, layout, GL_UNSIGNED_BYTE,
                              grey.data());
         } else if (target == GL_TEXTURE_2D_MULTISAMPLE) {
-            glTexImage2DMultisample(target, 4, format, 64, 64, GL_TRUE);
+            glTexImage2DMultisample(target, 2, format, 64, 64, GL_TRUE);
         } else {
             glTexImage2D(target, 0, format, 64, 64, 0, layout, GL_UNSIGNED_BYTE, grey.data());
         }
@@ -260,7 +260,12 @@ TEST_F(HostInputTextureTest, AnInputThatIsNotOnePictureFailsTheFrameCleanly)
         {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, "integers", GL_RGBA8UI},
         {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, "no storage", GL_RGBA8, false},
     };
+    GLint samples = 0;
+    glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &samples);
     for (OtherTexture& other : unreadable) {
+        // softpipe has no multisample textures.
+        if (other.target == GL_TEXTURE_2D_MULTISAMPLE && samples < 2)
+            continue;
         other.Create();
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         const std::size_t before = qgtest::FailureReports().size();
