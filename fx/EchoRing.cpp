@@ -35,7 +35,7 @@ void EchoRing::Run(const ffglqs::Plugin& params, const EchoSettings& settings, c
 
     const auto delayParam = params.FindParam("Delay");
     const float delay =
-        EchoDelay(delayParam != nullptr, delayParam ? delayParam->GetValue() : 0.0f, settings.defaultDelay);
+        EchoDelay(delayParam != nullptr, delayParam ? delayParam->SafeValue() : 0.0f, settings.defaultDelay);
     const double now = f.hostTime;
     lastDecision_ = DecideEchoCapture(fresh_, lastCapture_, now, delay);
     if (size_.width == 0 || lastDecision_ == EchoCapture::None) {

@@ -32,7 +32,13 @@ FFResult FXBase::Render(const ProcessOpenGLStruct& frame)
 FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
 {
     FieldFrame f;
-    f.hostInput = input.Handle;
+    // The host may read from another framebuffer than it draws into; both
+    // come back after every offscreen pass.
+    f.host = gl::FramebufferBindings::Current();
+    f.hostInput = CopyInput(input, f.host);
+    if (f.hostInput == 0) {
+        return ffgl::kFailure;
+    }
     f.hardwareWidth = static_cast<std::int32_t>(input.HardwareWidth);
     f.hardwareHeight = static_cast<std::int32_t>(input.HardwareHeight);
     MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight, f.maxU, f.maxV);
@@ -52,14 +58,11 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     f.lumaKey = ParamInRange(*this, kLumaKeyParam);
 
     glGetIntegerv(GL_VIEWPORT, f.viewport);
-    // The host may read from another framebuffer than it draws into; both
-    // come back after every offscreen pass.
-    f.host = gl::FramebufferBindings::Current();
     f.hostTime = HostTime();
     BeginFrameTiming();
 
     const auto scaleParam = FindParam(kRenderScaleParam.name);
-    f.renderScale = RenderScale(scaleParam != nullptr, scaleParam ? scaleParam->GetValue() : 0.0f, f.viewport[2],
+    f.renderScale = RenderScale(scaleParam != nullptr, scaleParam ? scaleParam->SafeValue() : 0.0f, f.viewport[2],
                                 f.viewport[3]);
     f.renderSize = RenderSize(f.viewport[2], f.viewport[3], f.renderScale);
     f.largeOutput = IsLargeOutput(switches_.genericInertia, f.renderSize);

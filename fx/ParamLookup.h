@@ -12,12 +12,12 @@ namespace fx {
 inline float ParamValue(const ffglqs::Plugin& plugin, const char* name, float fallback)
 {
     const auto param = plugin.FindParam(name);
-    return param ? param->GetValue() : fallback;
+    return param ? param->SafeValue() : fallback;
 }
 
-// For values that reach a divisor, a smoothing base or frame-to-frame state:
-// hosts may send any float, so NaN counts as lo and anything else is held
-// within lo..hi (the parameter's range), like the shaders' fxInRange.
+// For values that reach a divisor, a smoothing base or frame-to-frame state,
+// held within the range that arithmetic needs, which may be narrower than the
+// parameter's own; the fallback of an absent parameter is held too.
 inline float ParamInRange(const ffglqs::Plugin& plugin, const char* name, float fallback, float lo, float hi)
 {
     const float v = ParamValue(plugin, name, fallback);

@@ -13,22 +13,22 @@ ffgl::ProcessRegistry<SharedTarget>& Registry()
     return ffgl::ProcessRegistry<SharedTarget>::Get();
 }
 
-bool Matches(const SharedTarget& entry, std::int32_t w, std::int32_t h, SharedUse use)
+bool Matches(const SharedTarget& entry, std::int32_t w, std::int32_t h, SharedUse use, GLenum format)
 {
-    return entry.width == w && entry.height == h && entry.format == GL_RGBA8 && entry.use == use &&
-           entry.target.Exists();
+    return entry.width == w && entry.height == h && entry.format == static_cast<std::int32_t>(format) &&
+           entry.use == use && entry.target.Exists();
 }
 
 } // namespace
 
 namespace SharedTargets {
 
-bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h, SharedUse use)
+bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h, SharedUse use, GLenum format)
 {
     void* context = platform::CurrentGlContextKey();
     // Asked every frame, so the address alone decides: a context recreated
     // under a holder has taken the holder's own objects with it too.
-    if (handle != nullptr && handle->context.handle == context && Matches(*handle, w, h, use))
+    if (handle != nullptr && handle->context.handle == context && Matches(*handle, w, h, use, format))
         return true;
     Release(handle);
     if (context == nullptr) {
@@ -41,7 +41,7 @@ bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h, SharedUse us
         Registry().Count() != 0 ? platform::IdentifyGlContext(context) : platform::GlContextIdentity{};
     if (current.generation != 0) {
         handle = Registry().Share([&](const SharedTarget& entry) {
-            return entry.context == current && Matches(entry, w, h, use);
+            return entry.context == current && Matches(entry, w, h, use, format);
         });
         if (handle != nullptr)
             return true;
@@ -50,9 +50,9 @@ bool Acquire(SharedTarget*& handle, std::int32_t w, std::int32_t h, SharedUse us
     auto* entry = new SharedTarget();
     entry->width = w;
     entry->height = h;
-    entry->format = GL_RGBA8;
+    entry->format = static_cast<std::int32_t>(format);
     entry->use = use;
-    if (!entry->target.Create(w, h, GL_RGBA8)) {
+    if (!entry->target.Create(w, h, format)) {
         entry->target.Release();
         delete entry;
         return false;

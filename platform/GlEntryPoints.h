@@ -14,6 +14,7 @@
     X(glBindVertexArray) \
     X(glBlendEquationSeparate) \
     X(glBlendFuncSeparate) \
+    X(glBlitFramebuffer) \
     X(glBufferData) \
     X(glCheckFramebufferStatus) \
     X(glClearBufferfv) \
@@ -34,12 +35,14 @@
     X(glDrawBuffers) \
     X(glEnableVertexAttribArray) \
     X(glEndQuery) \
+    X(glFramebufferTexture) \
     X(glFramebufferTexture2D) \
     X(glGenBuffers) \
     X(glGenFramebuffers) \
     X(glGenQueries) \
     X(glGenSamplers) \
     X(glGenVertexArrays) \
+    X(glGetFramebufferAttachmentParameteriv) \
     X(glGetProgramInfoLog) \
     X(glGetProgramiv) \
     X(glGetQueryObjectui64v) \

@@ -3,6 +3,8 @@
 #include "ffgl/FailureReport.h"
 #include "ffgl/HostRecord.h"
 #include "gl/GlScopes.h"
+
+#include <cstdint>
 #include "plugin/QuickStartShaders.h"
 
 namespace ffglqs {
@@ -35,6 +37,24 @@ const FFGLTextureStruct* FirstInputTexture(const ProcessOpenGLStruct& frame)
     return glIsTexture(texture->Handle) == GL_TRUE ? texture : nullptr;
 }
 
+GLuint Effect::CopyInput(const FFGLTextureStruct& input, const gl::FramebufferBindings& restore)
+{
+    const gl::InputProblem problem = inputCopy_.Copy(input.Handle, static_cast<std::int32_t>(input.HardwareWidth),
+                                                     static_cast<std::int32_t>(input.HardwareHeight), restore);
+    if (problem != gl::InputProblem::None) {
+        ffgl::ReportFailure("the input texture %u cannot be read as a picture: %s; the frame is not drawn",
+                            input.Handle, gl::Describe(problem));
+        return 0;
+    }
+    return inputCopy_.Texture();
+}
+
+FFResult Effect::ReleaseGl()
+{
+    inputCopy_.Release();
+    return Plugin::ReleaseGl();
+}
+
 FFResult Effect::Render(const ProcessOpenGLStruct& frame)
 {
     const FFGLTextureStruct* input = FirstInputTexture(frame);
@@ -42,9 +62,13 @@ FFResult Effect::Render(const ProcessOpenGLStruct& frame)
         ffgl::ReportFailure("a frame came without an input texture; it is not drawn");
         return ffgl::kFailure;
     }
+    const GLuint picture = CopyInput(*input, gl::FramebufferBindings::Current());
+    if (picture == 0) {
+        return ffgl::kFailure;
+    }
     ShaderProgram& program = EffectProgram();
     gl::ScopedProgramBinding boundProgram(program.Name());
-    gl::ScopedTextureBinding boundInput(0, input->Handle);
+    gl::ScopedTextureBinding boundInput(0, picture);
     program.SetInt("inputTexture", 0);
     program.SetVec2("maxUV", static_cast<float>(input->Width) / static_cast<float>(input->HardwareWidth),
                     static_cast<float>(input->Height) / static_cast<float>(input->HardwareHeight));

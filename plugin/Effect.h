@@ -2,6 +2,7 @@
 // inputTexture, and the base Render draws the effect program over the input.
 #pragma once
 
+#include "gl/HostInputCopy.h"
 #include "plugin/Plugin.h"
 
 namespace ffglqs {
@@ -12,6 +13,19 @@ public:
     ~Effect() override;
 
     FFResult Render(const ProcessOpenGLStruct& frame) override;
+    // Also lets go of the input copy.
+    FFResult ReleaseGl() override;
+
+    const gl::HostInputCopy& InputCopy() const { return inputCopy_; }
+
+protected:
+    // The frame's input picture, copied into a texture of the plugin's own
+    // (gl/HostInputCopy.h) that every pass reads; 0 for an input that cannot
+    // be read as one picture, which is reported.
+    GLuint CopyInput(const FFGLTextureStruct& input, const gl::FramebufferBindings& restore);
+
+private:
+    gl::HostInputCopy inputCopy_;
 };
 
 // The first input's texture record, or nullptr when the frame has none usable:

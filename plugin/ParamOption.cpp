@@ -5,6 +5,8 @@ namespace ffglqs {
 ParamOption::ParamOption(std::string name, Options options, std::size_t defaultIndex)
     : Param(std::move(name), ffgl::kTypeOption, static_cast<float>(defaultIndex)), options_(std::move(options))
 {
+    // Every option's index; a value that selects none is stored as 0.
+    SetSafeRange(0.0f, options_.empty() ? 0.0f : static_cast<float>(options_.size() - 1));
     // A default outside the list starts like any value outside it.
     SetValue(static_cast<float>(defaultIndex));
 }

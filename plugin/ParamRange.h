@@ -18,6 +18,7 @@ public:
     ParamRange(std::string name, float value, Range range)
         : Param(std::move(name), ffgl::kTypeStandard, value), range_(range)
     {
+        SetSafeRange(range.min, range.max);
     }
 
     static std::shared_ptr<ParamRange> Create(std::string name, float value, Range range)

@@ -137,7 +137,7 @@ float Plugin::ParameterValue(FFUInt32 index)
 FFResult Plugin::DrawFrame(const ProcessOpenGLStruct& frame)
 {
     AdvanceClock();
-    frameBeat_ = beat_.Load();
+    frameBeat_ = SafeBeat(beat_.Load());
     // The host's blending, culling, scissor... stay out of every pass, and
     // are back when the frame returns, also when a step below throws.
     gl::FrameRenderStateScope renderState;
@@ -161,7 +161,10 @@ void Plugin::AdvanceClock()
 
 FFResult Plugin::SetHostTime(double seconds)
 {
-    hostTime_ = seconds;
+    // A time that is not finite is not a time: the clock stands still.
+    if (std::isfinite(seconds)) {
+        hostTime_ = seconds;
+    }
     return ffgl::kSuccess;
 }
 
@@ -305,19 +308,19 @@ void Plugin::SendParamUniforms(ShaderProgram& program)
     for (std::size_t i = 0; i < params_.size();) {
         const char* name = params_[i]->GetName().c_str();
         if (StartsGroup(params_, i, kRgbGroup)) {
-            program.SetVec3(name, params_[i]->GetValue(), params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
+            program.SetVec3(name, params_[i]->SafeValue(), params_[i + 1]->SafeValue(), params_[i + 2]->SafeValue());
             i += 3;
         } else if (StartsGroup(params_, i, kHsbaGroup)) {
             float r = 0.0f, g = 0.0f, b = 0.0f;
-            HsbToRgb(params_[i]->GetValue(), params_[i + 1]->GetValue(), params_[i + 2]->GetValue(), r, g, b);
-            program.SetVec4(name, r, g, b, params_[i + 3]->GetValue());
+            HsbToRgb(params_[i]->SafeValue(), params_[i + 1]->SafeValue(), params_[i + 2]->SafeValue(), r, g, b);
+            program.SetVec4(name, r, g, b, params_[i + 3]->SafeValue());
             i += 4;
         } else {
             const FFUInt32 type = params_[i]->GetType();
             if (IsBoolKind(type)) {
-                program.SetInt(name, params_[i]->GetValue() != 0.0f ? 1 : 0);
+                program.SetInt(name, params_[i]->SafeValue() != 0.0f ? 1 : 0);
             } else if (type != ffgl::kTypeBuffer) {
-                program.SetFloat(name, params_[i]->GetValue());
+                program.SetFloat(name, params_[i]->SafeValue());
             }
             i += 1;
         }

@@ -73,8 +73,10 @@ public:
     float Bpm() const { return beat_.Load().bpm; }
     float BarPhase() const { return beat_.Load().barPhase; }
     // The tempo and bar phase of the frame being drawn, taken once at its
-    // start, so that every pass of a frame sees the same.
+    // start and made safe (HostValues.h), so that every pass of a frame sees
+    // the same.
     const ffgl::Beat& FrameBeat() const { return frameBeat_; }
+    // The latest finite host time.
     double HostTime() const { return hostTime_; }
     const std::string& HostName() const { return hostName_; }
     const std::string& HostVersion() const { return hostVersion_; }

@@ -150,7 +150,7 @@ TEST_F(ExampleTintPicture, TintsAsSetAndStaysValidPremultiplied)
         {"1.7 selects Luma", 2.0f / 3.0f, 1.0f, 1.7f, 2.0 / 3.0, 1.0, 1},
         {"0.7 selects Multiply", 2.0f / 3.0f, 1.0f, 0.7f, 2.0 / 3.0, 1.0, 0},
         {"amount beyond its range is held at 1", 0.0f, 5.0f, 0.0f, 0.0, 1.0, 0},
-        {"NaN amount counts as 0", 0.0f, nan, 1.0f, 0.0, 0.0, 1},
+        {"NaN amount counts as its default", 0.0f, nan, 1.0f, 0.0, 0.5, 1},
     };
     double time = 1.0;
     for (const auto& c : cases) {

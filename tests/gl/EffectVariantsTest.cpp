@@ -104,7 +104,8 @@ TEST(VariantFeatures, FollowTheSettingsByTheShadersOwnTests)
         unsigned bit;
         bool off;
     } cases[] = {
-        {"Inertia", 0.0f, fx::kOffInertia, true},     {"Inertia", nan, fx::kOffInertia, true},
+        // NaN counts as the default, 1 for Inertia and 0 for Studio_3D.
+        {"Inertia", 0.0f, fx::kOffInertia, true},     {"Inertia", nan, fx::kOffInertia, false},
         {"Inertia", 1e-6f, fx::kOffInertia, false},   {"Studio_3D", 0.001f, fx::kOffRelief, true},
         {"Studio_3D", 0.0011f, fx::kOffRelief, false}, {"Studio_3D", nan, fx::kOffRelief, true},
         {"Volume_3D", 0.5f, fx::kOffVolume, false},    {"Mix", 0.999f, fx::kOffMixInput, false},

@@ -105,7 +105,8 @@ TEST_F(FramePipelineTest, FieldSizeFollowsThePluginViewportAndMaxUVTheHardwareSi
 
 // The whole-frame mask is constant, so its blur runs are plain copies; a
 // person mask, by alpha or by key, is blurred. The choice follows the mask
-// field pass's own rounding of the mode.
+// field pass's own rounding of the mode, which gets the option's value held
+// within its indices: 1.6 selects "Luma Key" and is sent as 1.
 TEST_F(FramePipelineTest, OnlyAMaskThatCanVaryIsBlurred)
 {
     qgtest::DirectFrame& frame = Frame(48, 27, ffglhost::MakeSolidImage(48, 27, kGrey));
@@ -114,7 +115,7 @@ TEST_F(FramePipelineTest, OnlyAMaskThatCanVaryIsBlurred)
         float scope, maskSource;
         bool blurred;
     } cases[] = {{0.0f, 0.0f, false}, {1.0f, 0.0f, true}, {1.0f, 1.0f, true}, {0.0f, 1.0f, false},
-                 {1.0f, 1.6f, false}, {1.0f, 1.4f, true},  {1.0f, std::nanf(""), true}};
+                 {1.0f, 1.6f, true},  {1.0f, 1.4f, true},  {1.0f, std::nanf(""), true}};
     for (const auto& c : cases) {
         SetParam(effect, "Scope", c.scope);
         SetParam(effect, "Mask_Source", c.maskSource);
@@ -253,7 +254,7 @@ TEST_F(FramePipelineTest, ReliefFieldPassRunsWhileTheProgramReadsThePack)
     EXPECT_FALSE(plain.Fields().Report().reliefFieldRan);
 }
 
-TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTarget)
+TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTargetAndTheInputCopy)
 {
     qgtest::DirectFrame& frame = Frame(2560, 1440, ffglhost::MakeSolidImage(64, 36, kGrey));
     CopyEffect& first = Make<CopyEffect>(frame);
@@ -268,7 +269,10 @@ TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTarget)
     ASSERT_NE(first.ScaledTarget(), nullptr);
     EXPECT_EQ(first.ScaledTarget(), second.ScaledTarget());
     EXPECT_EQ(gl::SharedTargets::HolderCount(first.ScaledTarget()), 2);
-    EXPECT_EQ(gl::SharedTargets::EntryCount(), baseline_ + 1);
+    ASSERT_NE(first.InputCopy().copy, nullptr);
+    EXPECT_EQ(first.InputCopy().copy, second.InputCopy().copy);
+    EXPECT_EQ(gl::SharedTargets::HolderCount(first.InputCopy().copy), 2);
+    EXPECT_EQ(gl::SharedTargets::EntryCount(), baseline_ + 2);
 
     // Both draw the picture through the scaled target.
     RgbaImage out;
@@ -389,7 +393,7 @@ TEST_F(FramePipelineTest, SmoothingStrengthStaysFiniteForAnyEdgeSmooth)
         {1.0f, 0.1f, 0.1f},
         {7.0f, 0.1f, 0.1f},                // as 1
         {-0.5f, 1.0f, 1.0f},               // as 0; the mask smoothing is off
-        {std::nanf(""), 1.0f, 1.0f},       // as 0
+        {std::nanf(""), 0.28f, 0.28f},     // as its default, 0.8
     };
     for (const auto& c : cases) {
         CopyEffect& effect = Make<CopyEffect>(frame);

@@ -361,14 +361,14 @@ TEST_F(PluginDriverTest, AWarmFrameThroughTheHostCallAllocatesNothing)
         ASSERT_EQ(plugMain(ffgl::kProcessOpenGL, ffgl::MixedFromPointer(&frame), &effect).UIntValue, ffgl::kSuccess);
         const std::int64_t before = qgtest::AllocationCount();
         for (int n = 0; n < 5; ++n) {
-            SetParameterStruct set{1, ffgl::MixedFromUInt(ffgl::FloatBits(0.5f + n))};
+            SetParameterStruct set{1, ffgl::MixedFromUInt(ffgl::FloatBits(0.5f + 0.25f * n))};
             plugMain(ffgl::kSetParameter, ffgl::MixedFromPointer(&set), &effect);
             ASSERT_EQ(plugMain(ffgl::kProcessOpenGL, ffgl::MixedFromPointer(&frame), &effect).UIntValue,
                       ffgl::kSuccess);
         }
         EXPECT_EQ(qgtest::AllocationCount() - before, 0);
     }
-    EXPECT_NEAR(output.ReadTexel(2, 0)[0], 0.2f * 4.5f, 1e-4f) << "the last Level reached the program";
+    EXPECT_NEAR(output.ReadTexel(2, 0)[0], 0.2f * 1.5f, 1e-4f) << "the last Level reached the program";
     ffgl::ForgetInstance(&effect);
     platform::ReleaseGlContextMark(context);
     effect.ReleaseGl();
@@ -383,16 +383,28 @@ TEST_F(PluginDriverTest, FramesWithoutAUsableInputFail)
     FFGLTextureStruct zeroSize{4, 4, 0, 0, 0};
     FFGLTextureStruct* zeroList[1] = {&zeroSize};
     FFGLTextureStruct* nullList[1] = {nullptr};
+    // Many pictures in one name; the base's draw reads the input through the
+    // same copy as the framework's and turns it away without a GL error.
+    GLuint volume = 0;
+    glGenTextures(1, &volume);
+    glBindTexture(GL_TEXTURE_3D, volume);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 4, 4, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    FFGLTextureStruct volumeInput{4, 4, 4, 4, volume};
+    FFGLTextureStruct* volumeList[1] = {&volumeInput};
     const ProcessOpenGLStruct frames[] = {
         {0, nullptr, 0},
         {1, nullptr, 0},
         {1, nullList, 0},
         {1, zeroList, 0}, // an empty allocation would divide by zero in maxUV
+        {1, volumeList, 0},
     };
     for (const ProcessOpenGLStruct& frame : frames) {
         EXPECT_EQ(effect.DrawFrame(frame), ffgl::kFailure);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     effect.ReleaseGl();
+    glDeleteTextures(1, &volume);
 }
 
 TEST_F(PluginDriverTest, InstancesShareTheirEffectProgram)

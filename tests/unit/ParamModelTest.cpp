@@ -157,6 +157,69 @@ TEST(ParamValues, SetAndGetByIndexWithoutClamping)
     EXPECT_EQ(plugin.ParameterText(0), nullptr);
 }
 
+// The host reads back what it sent; the passes and uniforms read the safe
+// value: the default for what is not finite, then held in the range (an
+// option's range is its indices, a kind without a range has 0..1, and an
+// on-off kind is 1 for anything but 0).
+TEST(ParamValues, PassesReadTheDefaultForNonFiniteValuesAndTheRangeForTheRest)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ParamRange dotSize("Dot_Size", 9.0f, {3.0f, 40.0f});
+    // A default outside the range is held as well.
+    ParamRange loud("Loud", 5.0f, {0.0f, 1.0f});
+    ParamOption scale("Render_Scale", FourScales(), 2);
+    AnyParam flag("Flag", ffgl::kTypeBoolean, 1.0f);
+    const struct {
+        Param* param;
+        float sent;
+        float safe;
+    } cases[] = {
+        {&dotSize, 12.5f, 12.5f}, {&dotSize, nan, 9.0f},   {&dotSize, inf, 9.0f},   {&dotSize, -inf, 9.0f},
+        {&dotSize, 1e30f, 40.0f}, {&dotSize, -1e30f, 3.0f}, {&dotSize, 3.0f, 3.0f}, {&dotSize, 40.0f, 40.0f},
+        {&loud, nan, 1.0f},       {&loud, 0.25f, 0.25f},
+        // 1.7 and -0.5 select options 1 and 0 and are stored as sent.
+        {&scale, 1.7f, 1.7f},     {&scale, -0.5f, 0.0f},    {&scale, 3.99f, 3.0f},  {&scale, nan, 0.0f},
+        {&flag, nan, 1.0f},       {&flag, 7.0f, 1.0f},      {&flag, -2.0f, 1.0f},     {&flag, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        c.param->SetValue(c.sent);
+        EXPECT_EQ(c.param->SafeValue(), c.safe) << c.param->GetName() << " sent " << c.sent;
+    }
+    dotSize.SetValue(nan);
+    EXPECT_TRUE(std::isnan(dotSize.GetValue())) << "the getter answers what was sent";
+}
+
+TEST(HostBeat, TempoAndBarPhaseAreFiniteAndInRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        ffgl::Beat sent;
+        ffgl::Beat safe;
+    } cases[] = {
+        {{128.0f, 0.25f}, {128.0f, 0.25f}}, {{nan, nan}, {120.0f, 0.0f}},     {{inf, -inf}, {120.0f, 0.0f}},
+        {{1e30f, 1e30f}, {1000.0f, 1.0f}},  {{-1e30f, -1e30f}, {1.0f, 0.0f}}, {{0.0f, 1.0f}, {1.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        const ffgl::Beat safe = ffglqs::SafeBeat(c.sent);
+        EXPECT_EQ(safe.bpm, c.safe.bpm) << "tempo " << c.sent.bpm;
+        EXPECT_EQ(safe.barPhase, c.safe.barPhase) << "bar phase " << c.sent.barPhase;
+    }
+}
+
+TEST(HostTime, ATimeThatIsNotFiniteLeavesTheClockWhereItWas)
+{
+    TestPlugin plugin;
+    plugin.SetHostTime(12.5);
+    plugin.SetHostTime(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(plugin.HostTime(), 12.5);
+    plugin.SetHostTime(-std::numeric_limits<double>::infinity());
+    EXPECT_EQ(plugin.HostTime(), 12.5);
+    plugin.SetHostTime(13.0);
+    EXPECT_EQ(plugin.HostTime(), 13.0);
+}
+
 TEST(ParamValues, DisplayPrintsSixDecimalsCutToFifteenCharacters)
 {
     struct Case {
