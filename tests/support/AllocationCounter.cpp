@@ -1,16 +1,17 @@
 #include "support/AllocationCounter.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-std::atomic<std::int64_t> gAllocations{0};
+// Per thread: a GL driver's own threads (shader compilers, queues) allocate
+// with the binary's operator new while the test's thread runs its frames.
+thread_local std::int64_t tAllocations = 0;
 
 void* CountedAllocate(std::size_t size)
 {
-    ++gAllocations;
+    ++tAllocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
@@ -23,7 +24,7 @@ namespace qgtest {
 
 std::int64_t AllocationCount()
 {
-    return gAllocations.load();
+    return tAllocations;
 }
 
 } // namespace qgtest

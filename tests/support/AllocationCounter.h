@@ -1,5 +1,6 @@
-// Counts the C++ heap allocations of the test binary it is linked into, so a
-// test can state that a per-frame call allocates nothing.
+// Counts the C++ heap allocations the calling thread makes in the test binary
+// it is linked into, so a test can state that a per-frame call allocates
+// nothing.
 #pragma once
 
 #include <cstdint>
