@@ -6,7 +6,8 @@
 
 namespace qgtest {
 
-PictureDifference ComparePictures(const std::vector<float>& a, const std::vector<float>& b, float tolerance)
+PictureDifference ComparePictures(const std::vector<float>& a, const std::vector<float>& b, float tolerance,
+                                  float relative)
 {
     PictureDifference d;
     const std::size_t n = std::min(a.size(), b.size());
@@ -14,7 +15,8 @@ PictureDifference ComparePictures(const std::vector<float>& a, const std::vector
         const float difference = std::fabs(a[i] - b[i]);
         d.differing += a[i] != b[i] ? 1 : 0;
         d.largest = std::isnan(difference) ? difference : std::max(d.largest, difference);
-        if (!(difference <= tolerance) && d.over++ == 0) {
+        const float allowed = tolerance + relative * std::max(std::fabs(a[i]), std::fabs(b[i]));
+        if (!(difference <= allowed) && d.over++ == 0) {
             d.firstOver = i;
         }
     }

@@ -17,8 +17,10 @@ struct PictureDifference {
     std::size_t over = 0;      // values beyond the tolerance
 };
 
+// Values may differ by tolerance plus relative times the larger of the two;
 // a and b must hold the same number of values; NaN anywhere counts as over.
-PictureDifference ComparePictures(const std::vector<float>& a, const std::vector<float>& b, float tolerance);
+PictureDifference ComparePictures(const std::vector<float>& a, const std::vector<float>& b, float tolerance,
+                                  float relative = 0.0f);
 
 // "largest 0.0039 over 12 of 2000 values, the first at texel 3 channel 1: 0.5 vs 0.51".
 std::string Describe(const PictureDifference& d, const std::vector<float>& a, const std::vector<float>& b);
