@@ -106,18 +106,29 @@ bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
     physicsWarm_.Restart();
     lastHostTime_ = -1.0;
 
+    // The pack follows the field's size; it is made again by the first frame
+    // that writes it.
     reliefOutput_.Release();
-    if (switches.reliefPack) {
-        const Size2 pack = ReliefPackSize(field);
-        if (!Recreate(relief_.slopes, pack, GL_RGBA32F) || !Recreate(relief_.volume, pack, GL_RGBA32F) ||
-            !Recreate(relief_.rimTaps, pack, GL_RGBA16F) ||
-            !reliefOutput_.Create({&relief_.slopes, &relief_.volume, &relief_.rimTaps})) {
-            return false;
-        }
-    }
+    relief_.Release();
 
     fieldSize_ = field;
     return true;
+}
+
+bool AnalysisFields::AllocateReliefPack()
+{
+    if (reliefOutput_.Exists()) {
+        return true;
+    }
+    const Size2 pack = ReliefPackSize(fieldSize_);
+    if (Recreate(relief_.slopes, pack, GL_RGBA32F) && Recreate(relief_.volume, pack, GL_RGBA32F) &&
+        Recreate(relief_.rimTaps, pack, GL_RGBA16F) &&
+        reliefOutput_.Create({&relief_.slopes, &relief_.volume, &relief_.rimTaps})) {
+        return true;
+    }
+    reliefOutput_.Release();
+    relief_.Release();
+    return false;
 }
 
 bool AnalysisFields::AllocateSmoothedInput(Size2 size)
@@ -358,7 +369,8 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
         report_.inertiaLowPassRan = true;
     }
     // After the mask smoothing: it reads this frame's mask field.
-    if (frame.reliefPackRead && reliefOutput_.Exists() && programs.CompileOnce(Pass::ReliefField)) {
+    if (switches.reliefPack && frame.reliefPackRead && programs.CompileOnce(Pass::ReliefField) &&
+        AllocateReliefPack()) {
         RunReliefField(frame, programs, quad);
     }
     RestoreViewport(frame);

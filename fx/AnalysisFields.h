@@ -120,7 +120,9 @@ public:
     const gl::RenderTarget& PhysicsField() const { return physicsPair_.Current(); }
     const gl::RenderTarget& InertiaField() const { return inertiaTarget_; }
     const gl::RenderTarget& RevealHistory() const { return revealPair_.Current(); }
-    // The relief field pack; its targets exist when the switch asked for it.
+    // The relief field pack; its targets are made by the first frame that
+    // reads them (and so writes them first), and kept until the field's size
+    // changes.
     const ReliefPack& Relief() const { return relief_; }
     float Step() const { return frameStep_; }
     Size2 FieldSize() const { return fieldSize_; }
@@ -133,6 +135,7 @@ public:
 
 private:
     bool AllocateSmoothedInput(Size2 size);
+    bool AllocateReliefPack();
     void RunInputSmoothing(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad, float cc);
     void RunReliefField(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad);
     void RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,

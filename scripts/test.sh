@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the Linux suites (unit, GL on Mesa llvmpipe, renderer),
+# Runs every test: the Linux suites (unit, GL, renderer) on Mesa llvmpipe,
+# zink over lavapipe and softpipe and once more with poisoned render targets,
 # the same suites again under AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer with a short fuzzer run of the host interface, the
 # host-interface tests under ThreadSanitizer, then the
@@ -8,8 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build
-# One suite per test, two at a time (the machines have two cores).
-ctest --test-dir build -j2 --output-on-failure
+bash scripts/test-drivers.sh
 bash scripts/test-sanitized.sh
 bash scripts/test-threads.sh
 bash scripts/test-windows.sh

@@ -33,8 +33,10 @@ void main()
 
     // A jump of 0.45 or more in alpha is taken at once; smaller ones at rate amin.
     float k = clamp(amin + smoothstep(0.1, 0.45, abs(c.a - p.a)), 0.0, 1.0);
-    // Written as a weighted sum so that k == 1 yields c.a bit for bit.
-    float sa = history ? p.a * (1.0 - k) + c.a * k : c.a;
+    // A weighted sum so that k == 1 yields c.a bit for bit; precise, so that
+    // no compiler turns it into p.a + (c.a - p.a) * k.
+    precise float blended = p.a * (1.0 - k) + c.a * k;
+    float sa = history ? blended : c.a;
 
     // The previous frame's colour is held only where the current frame has
     // almost no alpha, and only once the previous frame is a real result.

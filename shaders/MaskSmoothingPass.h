@@ -22,8 +22,10 @@ void main()
     }
     vec4 p = texture(prevTex, uv);
     vec4 k = clamp(amin + smoothstep(0.06, 0.35, abs(c - p)), 0.0, 1.0);
-    // Written as a weighted sum so that k == 1 yields c bit for bit.
-    fragColor = p * (1.0 - k) + c * k;
+    // A weighted sum so that k == 1 yields c bit for bit; precise, so that no
+    // compiler turns it into p + (c - p) * k.
+    precise vec4 blended = p * (1.0 - k) + c * k;
+    fragColor = blended;
 }
 )GLSL";
 

@@ -1,8 +1,10 @@
 // A picture captured at the output's size is read by the composite at the
-// output pixel's own texel, unfiltered: the output is the filtered read's,
-// bit for bit, on the tiles pieces reached and on the others, for every
-// material.
+// output pixel's own texel, unfiltered: the output is the filtered read's on
+// the tiles pieces reached and on the others, for every material. Bit for
+// bit on llvmpipe and zink; softpipe's filter at a texel's centre weighs in a
+// neighbour by a rounding error, which may move the 8-bit output by one step.
 #include "support/DebrisHarness.h"
+#include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@ TEST_F(DebrisPictureReadTest, TheUnfilteredReadAtTheOutputsSizeComposesTheFilter
 {
     // An odd size, so the last column and row of tiles are partial.
     constexpr int kW = 333, kH = 187;
+    const float kOneStep = 1.0f / 255.0f + 1e-6f;
     qgtest::DebrisHarness& unfiltered = MakeHarness(kW, kH, kW, kH, [](debris::DebrisLayer&) {});
     qgtest::DebrisHarness& filtered =
         MakeHarness(kW, kH, kW, kH, [](debris::DebrisLayer& layer) { layer.ReadPictureFiltered(true); });
@@ -28,7 +31,10 @@ TEST_F(DebrisPictureReadTest, TheUnfilteredReadAtTheOutputsSizeComposesTheFilter
             for (qgtest::DebrisHarness* h : {&unfiltered, &filtered})
                 h->Step(step);
             if (frame % 4 == 0) {
-                EXPECT_EQ(unfiltered.Output(), filtered.Output()) << "frame " << frame;
+                const std::vector<float> a = unfiltered.Output();
+                const std::vector<float> b = filtered.Output();
+                const qgtest::PictureDifference d = qgtest::ComparePictures(a, b, kOneStep);
+                EXPECT_EQ(d.over, 0u) << "frame " << frame << ": " << qgtest::Describe(d, a, b);
             }
         }
         EXPECT_GT(qgtest::AlivePieces(unfiltered.Layer()), 0);

@@ -1,11 +1,12 @@
 // A piece drawn on its narrow quad (its reach along its path, its shape's
 // width across it) leaves every piece layer as the whole square of its reach
-// leaves it, bit for bit, for every material: no pixel where it covers more
-// than a thousandth falls outside. And every layer or floor shadow texel a
+// leaves it, within rounding, for every material: no pixel where it covers
+// more than a thousandth falls outside. And every layer or floor shadow texel a
 // piece drew lies in a tile the reached map marks, so the output composited
 // only on those tiles is the output composited everywhere.
 #include "debris/PieceLayers.h"
 #include "support/DebrisHarness.h"
+#include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +70,29 @@ protected:
         const debris::PieceLayers& layers = narrow.Layer().Layers();
         for (int k = 0; k < debris::kPieceLayerCount; ++k) {
             const auto layer = static_cast<debris::PieceLayer>(k);
-            EXPECT_EQ(Read(layers.Layer(layer)), Read(whole.Layer().Layers().Layer(layer)))
-                << "layer " << k << ", frame " << frame;
+            const std::vector<float> a = Read(layers.Layer(layer));
+            const std::vector<float> b = Read(whole.Layer().Layers().Layer(layer));
+            const qgtest::PictureDifference d = qgtest::ComparePictures(a, b, kLayerTolerance, kLayerRelative);
+            EXPECT_EQ(d.over, 0u) << "layer " << k << ", frame " << frame << ": " << qgtest::Describe(d, a, b);
         }
-        EXPECT_EQ(narrow.Output(), whole.Output()) << "frame " << frame;
+        const std::vector<float> a = narrow.Output();
+        const std::vector<float> b = whole.Output();
+        const qgtest::PictureDifference d = qgtest::ComparePictures(a, b, kOutputTolerance);
+        EXPECT_EQ(d.over, 0u) << "frame " << frame << ": " << qgtest::Describe(d, a, b);
         double markedShare = 0.0;
         EXPECT_EQ(UnmarkedDrawnTexels(layers, &markedShare), 0) << "frame " << frame;
         someTilesUnmarked_ = someTilesUnmarked_ || markedShare < 1.0;
     }
 
     static constexpr int kWidth = 640, kHeight = 360;
+    // The same pixel rasterised from another quad gets its interpolated
+    // inputs rounded another way: bit for bit on llvmpipe and zink, within
+    // two half-float steps of the layers' values (2^-9 of the value) and one
+    // step of the 8-bit output on softpipe. A quad 5 % too narrow leaves
+    // nothing where a large piece covered 7e-4 and more.
+    static constexpr float kLayerTolerance = 1e-4f;
+    static constexpr float kLayerRelative = 1.0f / 512.0f;
+    static constexpr float kOutputTolerance = 1.0f / 255.0f + 1e-6f;
     bool someTilesUnmarked_ = false;
 };
 

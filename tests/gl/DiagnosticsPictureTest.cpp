@@ -69,12 +69,13 @@ TEST_F(DiagnosticsPicture, SameFramesWithDiagnosticsOnAndOff)
 
     // Frame by frame until the on copy has written its first log line (five
     // seconds of its window, on the real clock) and its first line of stage
-    // times (every 30 frames), whichever comes last.
+    // times (every 30 frames), whichever comes last; on a slow driver 30
+    // seconds hold fewer than 30 frames.
     const std::string log = temp_ / "on/QarFX/perf.log";
     const auto start = std::chrono::steady_clock::now();
     int frame = 1;
     for (; (!std::filesystem::exists(log) || capture.Text().find("passes ms: stab ") == std::string::npos) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(30);
+           (std::chrono::steady_clock::now() - start < std::chrono::seconds(30) || frame <= 40);
          ++frame) {
         const double t = 1.0 + frame / 60.0;
         onFrame = DrawFrames(on, input, onTarget, 1, t);

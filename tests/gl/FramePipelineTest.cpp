@@ -232,15 +232,17 @@ public:
 };
 
 // The relief field pack is written for the frames whose program reads it,
-// and made only for effects whose program may.
+// and made only by the first of them: never read before it is written.
 TEST_F(FramePipelineTest, ReliefFieldPassRunsWhileTheProgramReadsThePack)
 {
     qgtest::DirectFrame& frame = Frame(64, 36, ffglhost::MakeSolidImage(64, 36, kGrey));
     CopyEffect& relief = Make<CopyEffect>(frame);
-    for (float studio : {0.0f, 1.0f, 0.001f, 0.5f}) {
+    bool written = false;
+    for (float studio : {0.0f, 0.001f, 1.0f, 0.001f, 0.5f}) {
         SetParam(relief, "Studio_3D", studio);
         ASSERT_EQ(frame.Draw(relief), ffgl::kSuccess);
-        EXPECT_TRUE(relief.Fields().Relief().Exists());
+        written = written || studio > 0.001f;
+        EXPECT_EQ(relief.Fields().Relief().Exists(), written) << "Studio_3D " << studio;
         EXPECT_EQ(relief.Fields().Report().reliefFieldRan, studio > 0.001f) << "Studio_3D " << studio;
     }
     // Nothing turns the volume lighting off without a Volume_3D parameter.

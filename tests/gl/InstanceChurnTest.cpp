@@ -9,7 +9,7 @@
 #include "host/PluginHost.h"
 #include "plugin/ProgramCache.h"
 
-#include "support/HeapBytes.h"
+#include "support/AllocationCounter.h"
 #include "support/HostPicture.h"
 #include "host/LiveGlObjects.h"
 #include "support/PluginSession.h"
@@ -70,9 +70,12 @@ protected:
     }
 };
 
-// The heap may settle during the first cycles (driver caches, first-use
-// buffers); after that a thousand cycles may not add more than this.
-constexpr std::size_t kHeapGrowthAllowed = 2u << 20;
+// The plugin code's heap (all of it operator new) may settle during the first
+// cycles (first-use buffers); after that a thousand cycles may not add more
+// than this. The process heap as a whole is not judged: zink keeps about
+// 20-40 KiB of its own C heap for every program made and deleted, a GL
+// context's end does not return it, and the cycles make their programs anew.
+constexpr std::int64_t kHeapGrowthAllowed = 2 << 20;
 
 TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
 {
@@ -90,7 +93,7 @@ TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
     // Alone: every cycle empties the cache and the registry and fills them again.
     for (int cycle = 0; cycle < kSettleCycles; ++cycle)
         ASSERT_TRUE(Cycle(first, cycle)) << "cycle " << cycle;
-    const std::size_t heapSettled = qgtest::HeapBytesInUse();
+    const std::int64_t heapSettled = qgtest::LiveNewBytes();
     for (int cycle = kSettleCycles; cycle < kAloneCycles; ++cycle)
         ASSERT_TRUE(Cycle(first, cycle)) << "cycle " << cycle;
     ExpectPluginEmpty("after the lone cycles");
@@ -143,7 +146,7 @@ TEST_F(InstanceChurnTest, AThousandCyclesLeaveNothingBehind)
     EXPECT_EQ(ffglhost::LiveGlObjects::Change(objectsBefore, ffglhost::LiveGlObjects::Count()), "");
     first.Release();
 
-    const std::size_t heapAfter = qgtest::HeapBytesInUse();
+    const std::int64_t heapAfter = qgtest::LiveNewBytes();
     EXPECT_LE(heapAfter, heapSettled + kHeapGrowthAllowed)
         << "heap grew by " << (heapAfter - heapSettled) << " bytes over the cycles";
 }

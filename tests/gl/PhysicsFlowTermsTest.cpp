@@ -140,9 +140,10 @@ TEST_F(PhysicsFlowTerms, TheWindowOverTheFlowTermsGivesTheSixTapResultWithinRoun
     // Velocities (uv per second, within +-4) and spring velocities are half
     // floats in the pipeline: a rounding step on one side shows as a few
     // thousandths. Displacements (within +-0.08) are integrated from them:
-    // two half-float steps near 0.08 (6.1e-5 each).
+    // up to four half-float steps near 0.08 (6.1e-5 each): two on llvmpipe
+    // and zink, three on softpipe, whose filter weighs its taps otherwise.
     const float kVelocityTolerance = 4e-3f;
-    const float kDisplacementTolerance = 1.25e-4f;
+    const float kDisplacementTolerance = 2.5e-4f;
     const float kSpringTolerance = 2e-2f;
     const float dt = 1.0f / 30.0f;
     float peakVelocity = 0.0f;

@@ -6,6 +6,7 @@
 #include "shaders/MaskSmoothingPass.h"
 #include "support/DemoClipFrame.h"
 #include "support/PassHarness.h"
+#include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -295,8 +296,13 @@ std::vector<float> Normalised(const ffglhost::RgbaImage& image)
 // At the input's size the unfiltered read must give exactly what the filter
 // gave: 8-bit demo clip frames through both programs, warm and cold, into an
 // 8-bit target as the pipeline draws them, compared bit for bit.
+// A filtered read at a texel's centre is that texel on llvmpipe and zink, bit
+// for bit; softpipe's filter weighs in a neighbour by a rounding error, which
+// may move an 8-bit result by one step. A read off by a texel moves the
+// demo clip's edges by far more.
 TEST_F(SmoothingPass, TheUnfilteredReadAtTheInputsSizeGivesTheFilteredPicture)
 {
+    const float kOneStep = 1.0f / 255.0f + 1e-6f;
     const int w = 157;
     const int h = 89;
     qgtest::PassProgram atInputSize;
@@ -313,11 +319,8 @@ TEST_F(SmoothingPass, TheUnfilteredReadAtTheInputsSizeGivesTheFilteredPicture)
         atInputSize.Draw(target, samplers, {{"amin", 0.3f}, {"warm", warm}});
         const std::vector<float> filtered = filteredTarget.Read();
         const std::vector<float> unfiltered = target.Read();
-        size_t differing = 0;
-        for (size_t i = 0; i < filtered.size(); ++i) {
-            differing += filtered[i] != unfiltered[i] ? 1 : 0;
-        }
-        EXPECT_EQ(differing, 0u) << "warm " << warm;
+        const qgtest::PictureDifference d = qgtest::ComparePictures(unfiltered, filtered, kOneStep);
+        EXPECT_EQ(d.over, 0u) << "warm " << warm << ": " << qgtest::Describe(d, unfiltered, filtered);
     }
     atInputSize.Release();
     filteredTarget.Release();

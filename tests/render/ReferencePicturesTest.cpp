@@ -12,8 +12,17 @@
 // the clip shows before it is visible. A NaN reaching the output guard would
 // blank a pixel and count as a difference.
 //
+// The references were recorded on llvmpipe, and zink, which draws through
+// lavapipe's rasteriser, meets them. softpipe filters and rounds otherwise,
+// and where the picture feeds back (the physics under the dots, the motion
+// reveal's history) a rounding step flips whole dot cells and reveal
+// decisions a few frames later: against llvmpipe's pictures it keeps 99.15 %
+// of pixels within 2/255 at the defaults and 96.5 % with every feature. It
+// has pictures of its own in reference/softpipe, judged by the same bars.
+//
 // After a change meant to alter the look, record new references with
-// QG_RECORD_REFERENCES=1 (the test then writes them and skips).
+// QG_RECORD_REFERENCES=1 (the test then writes them and skips), once on
+// llvmpipe and once with GALLIUM_DRIVER=softpipe.
 #include "RenderTestSupport.h"
 
 #include "host/render/PngIo.h"
@@ -22,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,11 +57,17 @@ constexpr int kTolerance = 2;
 constexpr double kClipShare = 0.9995;
 constexpr double kFrameShare = 0.998;
 
+std::string ReferenceFolder()
+{
+    const char* driver = std::getenv("GALLIUM_DRIVER");
+    return std::string(QG_RENDER_REFERENCE_DIR) + (driver && std::string(driver) == "softpipe" ? "/softpipe" : "");
+}
+
 std::string ReferencePath(const Setting& setting, int frame)
 {
     char name[64];
     std::snprintf(name, sizeof name, "/%s-%02d.png", setting.name, frame);
-    return std::string(QG_RENDER_REFERENCE_DIR) + name;
+    return ReferenceFolder() + name;
 }
 
 // The largest difference of a pixel's premultiplied channels, 0..255; the
@@ -91,6 +107,7 @@ TEST_P(ReferencePicturesTest, TheDemoClipMatchesTheRecordedFrames)
         std::snprintf(name, sizeof name, "/f-frames/f-%06d.png", frame);
         const ffglrender::Picture rendered = rendertest::ReadTestPng(folder.Path() + name);
         if (record) {
+            std::filesystem::create_directories(ReferenceFolder());
             rendertest::WriteTestPng(ReferencePath(setting, frame), rendered);
             continue;
         }

@@ -4,8 +4,10 @@
 // tests load: the host time given to a frame decides its picture, so two
 // instances given the same frames draw the same pictures. The names C++ and
 // GLSL share are checked, and the plugin code's failure reports are kept for
-// the tests to read.
+// the tests to read. The binary's environment checks that the driver asked for
+// is the one that came up, and releases the shared context before exit.
 #include "support/FailureLog.h"
+#include "support/SharedGlContext.h"
 
 #include <gtest/gtest.h>
 
@@ -19,5 +21,6 @@ int main(int argc, char** argv)
     setenv("FX_CHECK_NAMES", "1", 0);
     qgtest::InstallFailureLog();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new qgtest::SharedGlContextEnvironment);
     return RUN_ALL_TESTS();
 }
