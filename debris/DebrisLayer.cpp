@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,20 @@ void SetMaterialUniforms(ffglqs::ShaderProgram& p, const MaterialRow& row)
     p.SetFloat("mFric", row.mFric);
 }
 
+// FX_DEBRIS_FRAMES, a debugging aid read when a layer is made: its frame
+// counter starts at this count and its clock at as many sixtieths of a
+// second, so a long run's state is reached without playing it.
+std::int64_t StartingFrameCount()
+{
+    const char* text = std::getenv("FX_DEBRIS_FRAMES");
+    if (text == nullptr) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long long count = std::strtoll(text, &end, 10);
+    return end != text && count > 0 ? count : 0;
+}
+
 } // namespace
 
 DebrisLayer::DebrisLayer()
@@ -94,6 +109,8 @@ DebrisLayer::DebrisLayer()
             composite.SetLabel(kLabels[Index(DebrisProgram::Render)]);
     for (ffglqs::ShaderProgram& picture : pictureTiles_)
         picture.SetLabel(kLabels[Index(DebrisProgram::PictureTiles)]);
+    const std::int64_t start = StartingFrameCount();
+    SetClock(start, static_cast<double>(start) / 60.0);
 }
 
 void DebrisLayer::ReplaceText(DebrisProgram which, const char* fragmentText)
