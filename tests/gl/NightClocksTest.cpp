@@ -6,10 +6,9 @@
 // no animation frozen or coarsened by a clock that has grown large.
 #include "debris/DebrisLayer.h"
 #include "effects/Kalo_Glimmet.h"
-#include "host/HostTextures.h"
 #include "support/DebrisHarness.h"
 #include "support/DemoClipFrame.h"
-#include "support/PassHarness.h"
+#include "support/FloatFrame.h"
 #include "support/SetParam.h"
 
 #include <gtest/gtest.h>
@@ -96,27 +95,16 @@ TEST_F(NightClocksTest, ReliefRimDriftsSmoothlyThroughTheNight)
                                          {"4095.5 s across 4096 s", 4095.5},
                                          {"8 hours (28,800 s)", 28800.0},
                                          {"24 hours (86,400 s)", 86400.0}};
-    std::string error;
-    ffglhost::InputTexture input;
-    ASSERT_TRUE(input.Create(qgtest::DemoClipFrame(1.0, kW, kH), &error)) << error;
-    qgtest::PassImage host;
-    ASSERT_TRUE(host.Create(kW, kH));
+    qgtest::FloatFrame frame;
+    ASSERT_TRUE(frame.Create(kW, kH, qgtest::DemoClipFrame(1.0, kW, kH)));
     ExpectLikeTheStart("relief rim", windows, [&](double start) {
         Kalo_Glimmet effect;
-        const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(kW), static_cast<FFUInt32>(kH)};
-        EXPECT_EQ(effect.SetupGl(viewport), ffgl::kSuccess);
+        EXPECT_TRUE(frame.Setup(effect));
         qgtest::SetParam(effect, "Scope", 1.0f);
         qgtest::SetParam(effect, "Studio_3D", 1.0f);
         auto draw = [&](double t) {
-            effect.SetHostTime(t);
-            FFGLTextureStruct record = input.record;
-            FFGLTextureStruct* records[1] = {&record};
-            ProcessOpenGLStruct call{1, records, host.framebuffer};
-            glBindFramebuffer(GL_FRAMEBUFFER, host.framebuffer);
-            glViewport(0, 0, kW, kH);
-            EXPECT_EQ(effect.DrawFrame(call), ffgl::kSuccess);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            return host.Read();
+            EXPECT_EQ(frame.Draw(effect, t), ffgl::kSuccess);
+            return frame.Target().Read();
         };
         // The smoothed fields settle on the still picture first.
         for (int k = 0; k < kSettle; ++k)
@@ -125,7 +113,7 @@ TEST_F(NightClocksTest, ReliefRimDriftsSmoothlyThroughTheNight)
         effect.ReleaseGl();
         return w;
     });
-    host.Release();
+    frame.Release();
 }
 
 // Debris pieces held in place, every slot alive: the Digital blocks blink
