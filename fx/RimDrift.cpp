@@ -11,9 +11,15 @@ constexpr double kOctaveTurn = 0.5;
 constexpr double kOctaveScale = 2.03;
 
 // Into -period/2 .. period/2: the same noise, cells of small magnitude.
+// fmod is exact for any finite value, so even a host time far out of any
+// show's range gives an offset inside the period.
 double WrapCells(double x)
 {
-    return x - kNoisePeriod * std::floor((x + 0.5 * kNoisePeriod) / kNoisePeriod);
+    double r = std::fmod(x + 0.5 * kNoisePeriod, kNoisePeriod);
+    if (r < 0.0) {
+        r += kNoisePeriod;
+    }
+    return r - 0.5 * kNoisePeriod;
 }
 
 } // namespace
