@@ -288,7 +288,8 @@ inline constexpr const char* kDebrisPieceCoverageA = R"GLSL(
         m = 1.0 - smoothstep(0.7, 1.0, length(l));
     } else {
         // Blinks out in about 18 % of the fifteenths of a second.
-        if (rnd(i, 0, blinkStep) < 0.18) {
+        // Draw 56, past the 56 the simulation takes per frame.
+        if (rnd(i, 56, blinkStep) < 0.18) {
 )GLSL";
 
 inline constexpr const char* kDebrisPieceCoverageB = R"GLSL(
