@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -30,9 +31,6 @@ bool IsVariant(int program)
     return program == Index(DebrisProgram::Pieces) || program == Index(DebrisProgram::Render) ||
            program == Index(DebrisProgram::PictureTiles);
 }
-
-// The debris clock wraps so that float seconds keep their precision.
-constexpr float kClockWrap = 4096.0f;
 
 // Capture aspect when no size is stored.
 constexpr float kDefaultAspect = 1.7778f;
@@ -69,6 +67,20 @@ void SetMaterialUniforms(ffglqs::ShaderProgram& p, const MaterialRow& row)
     p.SetFloat("mFric", row.mFric);
 }
 
+// FX_DEBRIS_FRAMES, a debugging aid read when a layer is made: its frame
+// counter starts at this count and its clock at as many sixtieths of a
+// second, so a long run's state is reached without playing it.
+std::int64_t StartingFrameCount()
+{
+    const char* text = std::getenv("FX_DEBRIS_FRAMES");
+    if (text == nullptr) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long long count = std::strtoll(text, &end, 10);
+    return end != text && count > 0 ? count : 0;
+}
+
 } // namespace
 
 DebrisLayer::DebrisLayer()
@@ -97,6 +109,8 @@ DebrisLayer::DebrisLayer()
             composite.SetLabel(kLabels[Index(DebrisProgram::Render)]);
     for (ffglqs::ShaderProgram& picture : pictureTiles_)
         picture.SetLabel(kLabels[Index(DebrisProgram::PictureTiles)]);
+    const std::int64_t start = StartingFrameCount();
+    SetClock(start, static_cast<double>(start) / 60.0);
 }
 
 void DebrisLayer::ReplaceText(DebrisProgram which, const char* fragmentText)
@@ -104,9 +118,19 @@ void DebrisLayer::ReplaceText(DebrisProgram which, const char* fragmentText)
     fragmentTexts_[Index(which)] = fragmentText;
 }
 
-float DebrisLayer::Seed(std::int64_t frame)
+std::int32_t DebrisLayer::Seed(std::int64_t frame)
 {
-    return static_cast<float>(frame % 9973) * 0.61803f + 1.0f;
+    return static_cast<std::int32_t>(frame & 0x7fffffff);
+}
+
+float DebrisLayer::PTime() const
+{
+    return static_cast<float>(std::fmod(seconds_, kClockPeriod));
+}
+
+std::int32_t DebrisLayer::BlinkStep() const
+{
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(std::floor(seconds_ * 15.0)) & 0x7fffffff);
 }
 
 bool DebrisLayer::BuildPrograms()
@@ -273,8 +297,8 @@ void DebrisLayer::Run(const fx::DebrisFrame& frame, const ffglqs::ScreenQuad& qu
                              ? static_cast<float>(captureWidth_) / static_cast<float>(captureHeight_)
                              : kDefaultAspect;
     ++frames_;
-    const float seed = Seed(frames_);
-    ptime_ = std::fmod(ptime_ + frame.dt, kClockWrap);
+    const std::int32_t seed = Seed(frames_);
+    seconds_ += frame.dt;
 
     Simulate(frame, row, aspect, seed, quad);
     BuildAtlas(frame, aspect, quad);
@@ -291,7 +315,7 @@ void DebrisLayer::Run(const fx::DebrisFrame& frame, const ffglqs::ScreenQuad& qu
     }
 }
 
-void DebrisLayer::Simulate(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
+void DebrisLayer::Simulate(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t seed,
                            const ffglqs::ScreenQuad& quad)
 {
     ffglqs::ShaderProgram& program = programs_[Index(DebrisProgram::Simulation)];
@@ -311,7 +335,7 @@ void DebrisLayer::Simulate(const fx::DebrisFrame& frame, const MaterialRow& row,
                      p.SetFloat("dt", frame.dt);
                      p.SetFloat("amount", frame.amount);
                      p.SetFloat("inertia", frame.inertia);
-                     p.SetFloat("seed", seed);
+                     p.SetInt("seed", seed);
                      p.SetFloat("aspect", aspect);
                      SetMaterialUniforms(p, row);
                      p.SetFloat("mCollide", collide);
@@ -424,7 +448,8 @@ void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& ro
     p.SetFloat("bandRows", static_cast<float>(layers_.BandRows()));
     p.SetInt("fxTex", static_cast<int>(kCaptureUnit));
     p.SetInt("atlasTex", static_cast<int>(kAtlasUnit));
-    p.SetFloat("ptime", ptime_);
+    p.SetFloat("ptime", PTime());
+    p.SetInt("blinkStep", BlinkStep());
     p.SetFloat("mLife", row.mLife);
     p.SetFloat("mTwinkle", row.mTwinkle);
     p.SetFloat("mAdditive", row.mAdditive);

@@ -21,6 +21,9 @@
 namespace debris {
 
 inline constexpr std::int32_t kPieceCount = 96;
+// The period the debris clock is sent with: 1200 pi seconds (about 63
+// minutes), in which every twinkle turns a whole number of times.
+inline constexpr double kClockPeriod = 1200.0 * 3.14159265358979323846;
 inline constexpr std::int32_t kStageCount = 4;
 inline constexpr std::int32_t kAtlasWidth = 384;
 inline constexpr std::int32_t kAtlasHeight = 256;
@@ -100,14 +103,25 @@ public:
     const gl::RenderTarget& Stage(std::int32_t set, std::int32_t stage) const { return stages_[set][stage]; }
     const gl::RenderTarget& Atlas(std::int32_t set) const { return atlases_[set]; }
     std::int32_t CurrentSet() const { return current_; }
-    float PTime() const { return ptime_; }
+    // The debris clock as the pieces program gets it, wrapped into the period.
+    float PTime() const;
+    // Whole fifteenths of a second on the debris clock, wrapped into the int range.
+    std::int32_t BlinkStep() const;
     std::int64_t FrameCount() const { return frames_; }
+    // The frame counter and the debris clock in seconds, as after a long
+    // run, so a night's state is reached without playing it.
+    void SetClock(std::int64_t frames, double seconds)
+    {
+        frames_ = frames;
+        seconds_ = seconds;
+    }
     bool BuildFailed() const { return buildFailed_; }
     std::int32_t CaptureWidth() const override { return captureWidth_; }
     std::int32_t CaptureHeight() const override { return captureHeight_; }
 
-    // The seed of the n-th debris frame.
-    static float Seed(std::int64_t frame);
+    // The seed of the n-th debris frame: the count itself, wrapped into the
+    // int range (every 2^31 frames, over a year at 60 frames per second).
+    static std::int32_t Seed(std::int64_t frame);
 
 private:
     bool BuildPrograms();
@@ -126,7 +140,7 @@ private:
     void ReleasePrograms();
     bool CreateTextures();
     void ReleaseTextures();
-    void Simulate(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, float seed,
+    void Simulate(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t seed,
                   const ffglqs::ScreenQuad& quad);
     void BuildAtlas(const fx::DebrisFrame& frame, float aspect, const ffglqs::ScreenQuad& quad);
     // The textures both piece programs read, bound on their units.
@@ -176,7 +190,8 @@ private:
     std::int32_t current_ = 0;
     std::int32_t captureWidth_ = 0;
     std::int32_t captureHeight_ = 0;
-    float ptime_ = 0.0f;
+    // Seconds on the debris clock, in double so a night keeps every frame step.
+    double seconds_ = 0.0;
     std::int64_t frames_ = 0;
     bool buildFailed_ = false;
     bool wholeReach_ = false;

@@ -36,20 +36,6 @@ bool RecreateCleared(gl::RenderTarget& target, Size2 size)
     return true;
 }
 
-// A retention factor chosen for 60 frames per second, applied over one
-// frame step: f^(60 x step), the power in double.
-float Retention(float perFrameAt60, float frameStep)
-{
-    return static_cast<float>(std::pow(static_cast<double>(perFrameAt60), static_cast<double>(60.0f * frameStep)));
-}
-
-// Motion_Decay as a retention factor; 1.0 would keep a trace for ever, and
-// NaN (which std::max and std::min pass through) counts as 0.
-float Decay(float decaySetting, float frameStep)
-{
-    const float d = decaySetting > 0.0f ? std::min(decaySetting, 0.999f) : 0.0f;
-    return Retention(d, frameStep);
-}
 
 // Edge_Smooth as the base of its retention factor. Hosts may send any float:
 // a negative or NaN base would make the power NaN and poison the smoothed
@@ -195,8 +181,8 @@ void AnalysisFields::RunStab(const ffglqs::Plugin& params, const FieldSwitches& 
     if (m && programs.CompileOnce(Pass::RevealHistory)) {
         if (!revealPair_.member[0].Exists()) {
             revealWarm_.Restart();
-            if (!revealPair_.member[0].Create(size.width, size.height, GL_RGBA8) ||
-                !revealPair_.member[1].Create(size.width, size.height, GL_RGBA8)) {
+            if (!revealPair_.member[0].Create(size.width, size.height, kRevealHistoryFormat) ||
+                !revealPair_.member[1].Create(size.width, size.height, kRevealHistoryFormat)) {
                 revealPair_.Release();
             }
             // The pass reads the trail before its warm-up ends: it starts empty.
@@ -240,7 +226,7 @@ void AnalysisFields::RunRevealHistory(const ffglqs::Plugin& params, const FieldF
                                       const ffglqs::ScreenQuad& quad)
 {
     const float sens = ParamInRange(params, kMotionSensParam);
-    const float decay = Decay(ParamValue(params, kMotionDecayParam), frameStep_);
+    const float decay = DecayPerFrame(ParamValue(params, kMotionDecayParam), frameStep_);
     // Both histories must hold real frames before the reveal blends.
     const float warm = revealWarm_.count < 1 && inputSmoothingWarm_.count < 1 ? 1.0f : 0.0f;
     gl::DrawPass(revealPair_.Next(), frame.host, programs[Pass::RevealHistory], quad,
@@ -319,7 +305,7 @@ void AnalysisFields::RunFields(const ffglqs::Plugin& params, const FieldSwitches
     motionActive_ = motion;
     if (motion) {
         const float sens = ParamInRange(params, kMotionFieldSensParam);
-        const float decay = Decay(ParamValue(params, kMotionFieldDecayParam), frameStep_);
+        const float decay = DecayPerFrame(ParamValue(params, kMotionFieldDecayParam), frameStep_);
         const float warm = motionWarm_.Warm();
         gl::DrawPass(motionPair_.Next(), frame.host, programs[Pass::Motion], quad,
                  {{0, workingInput_, "inputTexture"}, {1, motionPair_.Current().colourTexture, "prevTex"}},

@@ -100,6 +100,13 @@ struct FieldsReport {
     float maskSmoothingAmin = -1.0f;
 };
 
+// The reveal history pair: float red, the trail alone (the output stage
+// reads nothing else), in the bytes an 8-bit RGBA texel took. In 8 bits a
+// trail whose loss per frame rounds to less than half a level stops fading;
+// a half float loses its rounding's bias at every frame, which at a high
+// frame rate bends the fade. A float keeps the decay law down to nothing.
+inline constexpr GLenum kRevealHistoryFormat = GL_R32F;
+
 class AnalysisFields {
 public:
     // Makes the field-size targets when the size changed or they are

@@ -40,6 +40,7 @@ inline constexpr const char* kMaxUvUniform = "maxUV";
 inline constexpr const char* kFieldTexelUniform = "fieldTexel";
 inline constexpr const char* kResolutionUniform = "resolution";
 inline constexpr const char* kBeatClockUniform = "beatClock";
+inline constexpr const char* kRimDriftUniform = "fxRimDrift";
 inline constexpr const char* kPreTexelUniform = "preTexel";
 inline constexpr const char* kStateTexelUniform = "stateTexel";
 inline constexpr const char* kStateDtUniform = "stateDt";

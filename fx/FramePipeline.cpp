@@ -5,6 +5,7 @@
 #include "ffgl/FailureReport.h"
 #include "fx/EffectProgramInputs.h"
 #include "fx/ParamLookup.h"
+#include "fx/RimDrift.h"
 #include "gl/FrameRenderState.h"
 #include "gl/FramebufferBindingScope.h"
 #include "gl/GlScopes.h"
@@ -251,6 +252,8 @@ void FXBase::DrawEffectProgram(ffglqs::ShaderProgram& program, bool variant, con
     // count as it stood before.
     report_.beatClock = bars_.Advance(FrameBeat().barPhase);
     program.SetFloat(kBeatClockUniform, report_.beatClock);
+    const RimDrift drift = RimDriftAt(FrameClock().Seconds());
+    program.SetVec2Array(kRimDriftUniform, kRimDriftOctaves, drift.offsets);
 
     std::optional<ScopedSampler> boundMotion;
     if (switches_.motionField) {

@@ -1,5 +1,8 @@
 #include "fx/FrameTiming.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace fx {
 
 float FrameStep(double lastHostTime, double now)
@@ -15,6 +18,18 @@ float FrameStep(double lastHostTime, double now)
         return 0.06666667f;
     }
     return static_cast<float>(d);
+}
+
+float Retention(float perFrameAt60, float frameStep)
+{
+    return static_cast<float>(std::pow(static_cast<double>(perFrameAt60), static_cast<double>(60.0f * frameStep)));
+}
+
+float DecayPerFrame(float decaySetting, float frameStep)
+{
+    // NaN fails the comparison, and std::min would pass it through.
+    const float d = decaySetting > 0.0f ? std::min(decaySetting, 0.999f) : 0.0f;
+    return Retention(d, frameStep);
 }
 
 } // namespace fx

@@ -13,6 +13,14 @@ inline constexpr float kDefaultFrameStep = 1.0f / 60.0f;
 // when there is no earlier frame (last < 0) or the clock does not advance.
 float FrameStep(double lastHostTime, double now);
 
+// A retention factor chosen for 60 frames per second, applied over one
+// frame step: f^(60 x step), the power in double.
+float Retention(float perFrameAt60, float frameStep);
+
+// Motion_Decay as the share of a motion history kept over one frame step;
+// 1.0 would keep a trace for ever, and NaN counts as 0.
+float DecayPerFrame(float decaySetting, float frameStep);
+
 // A pass blends with its history only once the history holds real frames:
 // after a restart its `warm` uniform is 0 for two runs, then 1.
 struct WarmUp {

@@ -12,7 +12,7 @@ namespace {
 
 bool IsColourFormat(GLenum format)
 {
-    return format == GL_RGBA8 || format == GL_RGBA16F || format == GL_RGBA32F;
+    return format == GL_RGBA8 || format == GL_R32F || format == GL_RGBA16F || format == GL_RGBA32F;
 }
 
 // Sizes GL would refuse are turned away before any GL call, so a failed
@@ -101,7 +101,8 @@ bool RenderTarget::Create(std::int32_t w, std::int32_t h, GLenum format)
         TextureAllocationScope keep;
         glBindTexture(GL_TEXTURE_2D, colourTexture);
         const GLenum pixelType = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, pixelType, nullptr);
+        const GLenum pixelFormat = format == GL_R32F ? GL_RED : GL_RGBA;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, pixelFormat, pixelType, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

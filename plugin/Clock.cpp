@@ -28,10 +28,12 @@ void Clock::Advance(bool demo, double hostSeconds, std::int64_t nowNanoseconds)
         }
         deltaTime_ = step;
         time_ = t;
+        seconds_ = hostSeconds;
         previousTime_ = t;
         return;
     }
     const float elapsed = static_cast<float>(nowNanoseconds - start_) / 1000000.0f / 1000.0f;
+    seconds_ = static_cast<double>(nowNanoseconds - start_) * 1e-9;
     deltaTime_ = elapsed - previousTime_;
     time_ = elapsed;
     previousTime_ = elapsed;

@@ -16,12 +16,16 @@ public:
     void Advance(bool demo, double hostSeconds, std::int64_t nowNanoseconds);
 
     float Time() const { return time_; }
+    // The same clock in double seconds, unwrapped (the host's time itself on
+    // the demo clock), for phases that must run on smoothly for hours.
+    double Seconds() const { return seconds_; }
     float DeltaTime() const { return deltaTime_; }
     std::int32_t Frame() const { return frame_; }
 
 private:
     std::int64_t start_;
     float time_ = 0.0f;
+    double seconds_ = 0.0;
     float deltaTime_ = 0.0f;
     float previousTime_ = 0.0f;
     std::int32_t frame_ = 0;

@@ -312,6 +312,14 @@ void ShaderProgram::SetVec2(const char* name, float x, float y)
     }
 }
 
+void ShaderProgram::SetVec2Array(const char* name, int count, const float* xy)
+{
+    const GLint location = Location(name);
+    if (location >= 0) {
+        glUniform2fv(location, count, xy);
+    }
+}
+
 void ShaderProgram::SetVec3(const char* name, float x, float y, float z)
 {
     const GLint location = Location(name);

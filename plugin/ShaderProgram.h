@@ -66,6 +66,8 @@ public:
     void SetVec3(const char* name, float x, float y, float z);
     void SetVec4(const char* name, float x, float y, float z, float w);
     void SetInt(const char* name, int x);
+    // count vec2 values, x y x y ..., into the array uniform `name`.
+    void SetVec2Array(const char* name, int count, const float* xy);
 
     // glGetUniformLocation calls made by all programs of the process.
     static std::int64_t UniformLookupCount();

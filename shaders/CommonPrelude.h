@@ -21,6 +21,9 @@ inline constexpr const char* kCommonPreludeHead = R"GLSL(
 uniform vec2 maxUV;
 // Host bars elapsed, fractional.
 uniform float beatClock;
+// The relief rim's lumps drift with the clock: each noise octave's shift,
+// worked out in double seconds on the CPU and wrapped into the lattice.
+uniform vec2 fxRimDrift[5];
 
 // The motion field (see motionAt).
 uniform sampler2D motionField;
@@ -137,13 +140,19 @@ vec3 hash32(vec2 p) {
     return fract((q.xxy + q.yzz) * q.zyx);
 }
 
+// The lattice repeats every 2048 cells, so a noise moved by whole periods
+// is the same noise, and the hash only sees cells within 1024 of 0, where it
+// keeps its precision (cells there are hashed as they are).
+vec2 _noiseCell(vec2 c) { return c - 2048.0 * floor((c + 1024.0) / 2048.0); }
+
 // Value noise on the integer lattice, 0..1.
 float vnoise(vec2 p) {
     vec2 i = floor(p);
     vec2 f = fract(p);
     vec2 u = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash21(i), hash21(i + vec2(1.0, 0.0)), u.x),
-               mix(hash21(i + vec2(0.0, 1.0)), hash21(i + vec2(1.0, 1.0)), u.x), u.y);
+    vec2 j = i + 1.0;
+    return mix(mix(hash21(_noiseCell(i)), hash21(_noiseCell(vec2(j.x, i.y))), u.x),
+               mix(hash21(_noiseCell(vec2(i.x, j.y))), hash21(_noiseCell(j)), u.x), u.y);
 }
 
 // 3D simplex noise on the skewed tetrahedral lattice; gradients come from a
@@ -213,19 +222,22 @@ float snoise(vec3 v) {
     return 42.0 * dot(m * m, vec4(dot(p0, x0), dot(p1, x1), dot(p2, x2), dot(p3, x3)));
 }
 
-// Five octaves of vnoise, 0..1 (never quite 1).
-float fbm2(vec2 p) {
+// Five octaves, each read with its lattice moved by shift[k] cells.
+float _fbm2Shifted(vec2 p, vec2 shift[5]) {
     float sum = 0.0;
     float amp = 0.5;
     mat2 r = rot2(0.5);
     for (int k = 0; k < 5; ++k) {
-        sum += amp * vnoise(p);
+        sum += amp * vnoise(p + shift[k]);
         p = r * p * 2.03 + vec2(11.7, 11.7);
         amp *= 0.5;
     }
     // The five amplitudes sum to 0.96875.
     return sum / 0.96875;
 }
+
+// Five octaves of vnoise, 0..1 (never quite 1).
+float fbm2(vec2 p) { return _fbm2Shifted(p, vec2[5](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0))); }
 
 // Four octaves of snoise, remapped to about 0..1.
 float fbm3(vec3 p) {
@@ -453,7 +465,7 @@ vec4 _rimTube3(vec2 uv, float b, vec4 g, float width, vec3 c0, vec3 c1, vec3 hi,
     float hw = 0.05 + 0.14 * width;
     float cb = 0.5 + inset * 0.2;
     vec2 pp = uv * vec2(ASPECT(), 1.0);
-    float nz = (fbm2(pp * 7.0 + vec2(0.0, time * 0.1)) - 0.5) * lumpy * 1.2;
+    float nz = (_fbm2Shifted(pp * 7.0, fxRimDrift) - 0.5) * lumpy * 1.2;
     float w = 1.0 - abs(b - cb) / hw + nz;
     if (w <= 0.0) return vec4(0.0);
     float wx = abs(g.x - cb) - abs(g.y - cb);

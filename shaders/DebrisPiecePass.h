@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shaders/DebrisRandom.h"
 #include "shaders/JoinedText.h"
 
 // Debris pieces, one instanced draw of all 96 for each band of output rows
@@ -129,7 +130,11 @@ layout(location = 3) out vec4 frontGlow;
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
 uniform float bandOrigin;
+// The debris clock, wrapped every 1200 pi seconds: the twinkles are whole
+// turns over that period, so they run on through the wrap.
 uniform float ptime;
+// Fifteenths of a second on the debris clock, counted in whole numbers.
+uniform int blinkStep;
 uniform float mLife;
 uniform float mTwinkle;
 uniform float mAdditive;
@@ -265,7 +270,9 @@ inline constexpr const char* kDebrisPieceCoverageA = R"GLSL(
         vec2 d2 = l - o2;
         m = (exp(-dot(l, l) * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
     } else if (mShape == 5) {
-        float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
+        // The rate in steps of 1/600 rad/s, whole turns over the clock's period.
+        float rate = 14.0 + floor(fract(ph) * 6000.0 + 0.5) / 600.0;
+        float tw = 0.55 + 0.45 * sin(ptime * rate + ph * 5.0);
         m = (exp(-dot(l, l) * 14.0) +
              (exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5)) * 0.5) *
             mix(1.0, tw, mTwinkle);
@@ -281,7 +288,8 @@ inline constexpr const char* kDebrisPieceCoverageA = R"GLSL(
         m = 1.0 - smoothstep(0.7, 1.0, length(l));
     } else {
         // Blinks out in about 18 % of the fifteenths of a second.
-        if (h21(vec2(fi, floor(ptime * 15.0))) < 0.18) {
+        // Draw 56, past the 56 the simulation takes per frame.
+        if (rnd(i, 56, blinkStep) < 0.18) {
 )GLSL";
 
 inline constexpr const char* kDebrisPieceCoverageB = R"GLSL(
@@ -409,8 +417,9 @@ inline constexpr const char* kDebrisPieceVSParts[] = {"#version 410 core\n", kDe
                                                       kDebrisPieceVSMain};
 inline constexpr auto kDebrisPieceVS = JoinTexts<JoinedSize(kDebrisPieceVSParts)>(kDebrisPieceVSParts);
 inline constexpr const char* kDebrisPieceFSParts[] = {
-    "#version 410 core\n",     kDebrisPieceCommon,      kDebrisPieceFSHead, kDebrisPieceCoverageA, "            discard;",
-    kDebrisPieceCoverageB,     kDebrisPieceLeavesPixel, "        discard;", kDebrisPieceColour,    kDebrisPieceFSTail};
+    "#version 410 core\n", kDebrisPieceCommon,    kDebrisRandom,           kDebrisPieceFSHead,
+    kDebrisPieceCoverageA,  "            discard;", kDebrisPieceCoverageB, kDebrisPieceLeavesPixel,
+    "        discard;",     kDebrisPieceColour,    kDebrisPieceFSTail};
 inline constexpr auto kDebrisPieceFS = JoinTexts<JoinedSize(kDebrisPieceFSParts)>(kDebrisPieceFSParts);
 
 } // namespace shaders

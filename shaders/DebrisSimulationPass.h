@@ -1,11 +1,14 @@
 #pragma once
 
+#include "shaders/DebrisRandom.h"
+#include "shaders/JoinedText.h"
+
 // Debris simulation: one fragment per piece over the four 96 x 1 stage
 // textures of the next set at once, each getting its quarter of the piece's
 // new state.
 namespace shaders {
 
-inline constexpr const char* kDebrisSimulationFS = R"GLSL(#version 410 core
+inline constexpr const char* kDebrisSimulationFSHead = R"GLSL(#version 410 core
 in vec2 uv;
 layout(location = 0) out vec4 state0;
 layout(location = 1) out vec4 state1;
@@ -25,7 +28,8 @@ uniform float useMotion;
 uniform float dt;
 uniform float amount;
 uniform float inertia;
-uniform float seed;
+// The debris frame counter, wrapped into the int range.
+uniform int seed;
 uniform float aspect;
 
 uniform float mG;
@@ -45,12 +49,16 @@ uniform float mFric;
 uniform float mCollide;
 uniform float mFloor;
 
-float h21(vec2 p)
-{
-    p = fract(p * vec2(123.34, 456.21));
-    p += dot(p, p + 45.32);
-    return fract(p.x * p.y);
-}
+)GLSL";
+
+inline constexpr const char* kDebrisSimulationFSBody = R"GLSL(
+// The draws of a frame, one stream each; candidate k takes the two from
+// kCandidateDraw + 2k.
+const int kTurbulenceDraw = 0;
+const int kSpawnDraw = 2;
+const int kDripDraw = 3;
+const int kBirthDraw = 4;
+const int kCandidateDraw = 8;
 
 // Central difference of the large blur: it rises into the body.
 vec2 blurGradient(vec2 at)
@@ -88,7 +96,6 @@ vec3 movingOutline(vec2 c)
 void main()
 {
     int i = int(gl_FragCoord.x);
-    float fi = float(i);
     vec4 S0 = texelFetch(s0Tex, ivec2(i, 0), 0);
     vec4 S1 = texelFetch(s1Tex, ivec2(i, 0), 0);
     vec4 S2 = texelFetch(s2Tex, ivec2(i, 0), 0);
@@ -119,7 +126,7 @@ void main()
         vec2 gv = vec2(0.0, -grav * tau);
         vec2 u = vel;
         vel = gv + (u - gv) * k;
-        vel += (vec2(h21(vec2(fi, seed)), h21(vec2(seed, fi + 5.0))) - 0.5) * mTurb * vec2(1.0 / aspect, 1.0) *
+        vel += (vec2(rnd(i, kTurbulenceDraw, seed), rnd(i, kTurbulenceDraw + 1, seed)) - 0.5) * mTurb * vec2(1.0 / aspect, 1.0) *
                sqrt(dt) * 4.0;
         pos += gv * dt + (u - gv) * tau * (1.0 - k);
 
@@ -194,10 +201,9 @@ void main()
         if (pos.x < -0.2 || pos.x > 1.2 || pos.y < -0.2 || pos.y > 1.35) {
             life = 0.0;
         }
-    } else if (h21(vec2(fi, seed)) < min(amount * 0.6 * mSpawn, 0.95)) {
+    } else if (rnd(i, kSpawnDraw, seed) < min(amount * 0.6 * mSpawn, 0.95)) {
         for (int k = 0; k < 24; ++k) {
-            float fk = float(k);
-            vec2 c = vec2(h21(vec2(fi * 1.37 + fk, seed * 1.1)), h21(vec2(fk * 2.11 + fi, seed * 1.7 + 3.0)));
+            vec2 c = vec2(rnd(i, kCandidateDraw + 2 * k, seed), rnd(i, kCandidateDraw + 2 * k + 1, seed));
             vec2 bv = texture(physTex, c).rg * 1.6;
             float spd = length(vec2(bv.x * aspect, bv.y));
             float blur = texture(fieldTex, c).b;
@@ -217,12 +223,12 @@ void main()
             if (spd < 0.15 && !drip) {
                 continue;
             }
-            if (drip && h21(vec2(fi + 3.0, seed * 2.3)) > 0.25) {
+            if (drip && rnd(i, kDripDraw, seed) > 0.25) {
                 continue;
             }
 
-            vec4 hh = vec4(h21(vec2(fi, seed + 7.0)), h21(vec2(fi + 9.0, seed)), h21(vec2(seed, fi * 3.0)),
-                           h21(vec2(seed * 0.7, fi + 11.0)));
+            vec4 hh = vec4(rnd(i, kBirthDraw, seed), rnd(i, kBirthDraw + 1, seed), rnd(i, kBirthDraw + 2, seed),
+                           rnd(i, kBirthDraw + 3, seed));
             float strong = smoothstep(0.15, 1.2, spd);
             vec2 inherited = bv * mInherit * inertia;
 
@@ -279,5 +285,11 @@ void main()
     state3 = vec4(z, zSpeed, tilt, tiltSpeed);
 }
 )GLSL";
+
+inline constexpr const char* kDebrisSimulationFSParts[] = {kDebrisSimulationFSHead, kDebrisRandom,
+                                                           kDebrisSimulationFSBody};
+inline constexpr auto kDebrisSimulationFSJoined =
+    JoinTexts<JoinedSize(kDebrisSimulationFSParts)>(kDebrisSimulationFSParts);
+inline constexpr const char* kDebrisSimulationFS = kDebrisSimulationFSJoined.text;
 
 }  // namespace shaders

@@ -26,12 +26,14 @@
 //
 //   qg-bench-soak [PLUGIN.so] [--frames N] [--scaled] [--size-every N]
 //                 [--instance-every N] [--context-every N] [--readback-every N]
-//                 [--baseline-at N] [--timeline-every N] [--no-walk]
+//                 [--baseline-at N] [--timeline-every N] [--no-walk] [--late-clock]
 //
 // --scaled shrinks the periods and the baseline frame in proportion to
 // N / 100,000, so a short run (--frames 3000 --scaled) meets every event.
 // --no-walk leaves every parameter at its default, to tell growth that comes
-// with the events from growth that comes with the settings.
+// with the events from growth that comes with the settings. --late-clock
+// starts the session at a night's clock: host time 8 hours, and every
+// instance's debris frame counter at 1,000,000 (FX_DEBRIS_FRAMES).
 #include "host/GlContext.h"
 #include "host/HostGl.h"
 #include "host/HostTextures.h"
@@ -83,7 +85,13 @@ struct Options {
     long long timelineEvery = 5000;
     bool scaled = false;
     bool walk = true; // off: every parameter stays at its default
+    double startSeconds = 0.0; // the host time of the first frame
+    long long debrisFrames = 0; // where each instance's debris frame counter starts
 };
+
+// --late-clock: a night's state without a night's run.
+constexpr double kLateStartSeconds = 8.0 * 3600.0;
+constexpr long long kLateDebrisFrames = 1000000;
 
 bool ParseCount(const char* text, long long* out)
 {
@@ -114,6 +122,11 @@ bool ParseOptions(int argc, char** argv, Options* o)
         }
         if (arg == "--no-walk") {
             o->walk = false;
+            continue;
+        }
+        if (arg == "--late-clock") {
+            o->startSeconds = kLateStartSeconds;
+            o->debrisFrames = kLateDebrisFrames;
             continue;
         }
         if (arg == "--frames") {
@@ -326,7 +339,7 @@ public:
         float value = 0.0f;
         if (o_.walk && walk_.Step(frame, &index, &value))
             host_.SetParameter(instance_, index, value);
-        Draw(static_cast<double>(drawn_) * kFrameSeconds);
+        Draw(o_.startSeconds + static_cast<double>(drawn_) * kFrameSeconds);
         if (frame % o_.readbackEvery == 0)
             CheckPixels(frame);
         return true;
@@ -374,7 +387,7 @@ public:
     Reading SettleAndRead(long long framesPlayed)
     {
         for (int i = 0; i < kSettleFrames; ++i)
-            Draw(static_cast<double>(i) * kFrameSeconds);
+            Draw(o_.startSeconds + static_cast<double>(i) * kFrameSeconds);
         CheckPixels(framesPlayed);
         return Read(framesPlayed);
     }
@@ -594,12 +607,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: qg-bench-soak [PLUGIN.so] [--frames N] [--scaled] [--size-every N] [--instance-every N]\n"
                      "                     [--context-every N] [--readback-every N] [--baseline-at N] "
-                     "[--timeline-every N] [--no-walk]\n"
+                     "[--timeline-every N] [--no-walk] [--late-clock]\n"
                      "  (the baseline frame must come before the last frame)\n");
         return 2;
     }
     // Before loading: the plugin's clock then follows the host's time.
     setenv("FX_DEMO_CLOCK", "1", 1);
+    if (o.debrisFrames > 0)
+        setenv("FX_DEBRIS_FRAMES", std::to_string(o.debrisFrames).c_str(), 1);
 
     std::string error;
     auto library = ffglhost::PluginLibrary::Load(o.pluginPath, &error);
@@ -625,6 +640,9 @@ int main(int argc, char** argv)
                 o.frames, kSizes[0].width, kSizes[0].height, kSizes[1].width, kSizes[1].height, kSizes[2].width,
                 kSizes[2].height, walk.Parameters().size(), o.sizeEvery, o.instanceEvery, o.contextEvery,
                 o.readbackEvery, o.baselineAt);
+    if (o.startSeconds > 0.0 || o.debrisFrames > 0)
+        std::printf("late clock: host time from %.0f s, debris frame counter from %lld\n", o.startSeconds,
+                    o.debrisFrames);
     std::fflush(stdout);
 
     Session session(o, host, audit, walk);

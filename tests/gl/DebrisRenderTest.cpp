@@ -287,7 +287,7 @@ TEST_F(DebrisRenderTest, DigitalPiecesBlinkOutForWholeFifteenths)
     for (int frame = 0; frame < 40; ++frame) {
         debris_.Step(Quiet(kDigital));
         const std::vector<float> out = debris_.Output();
-        const int fifteenth = static_cast<int>(std::floor(debris_.Layer().PTime() * 15.0f));
+        const int fifteenth = debris_.Layer().BlinkStep();
         std::vector<bool> shown;
         for (const auto& c : centres)
             shown.push_back(Alpha(out, c.first, c.second) > 0.3f);

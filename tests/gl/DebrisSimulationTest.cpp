@@ -429,10 +429,10 @@ TEST_F(DebrisSimulationTest, ClockAndCounterAdvanceOnEveryRunAndSeedsDiffer)
     step.dt = 0.05f;
     debris_.Step(step);
     EXPECT_EQ(layer.FrameCount(), n + 1);
-    EXPECT_FLOAT_EQ(layer.PTime(), std::fmod(t + 0.05f, 4096.0f));
+    EXPECT_NEAR(layer.PTime(), std::fmod(t + 0.05, debris::kClockPeriod), 1e-3);
     EXPECT_EQ(layer.CurrentSet(), set ^ 1);
-    EXPECT_FLOAT_EQ(debris::DebrisLayer::Seed(1), 1.61803f);
-    EXPECT_FLOAT_EQ(debris::DebrisLayer::Seed(9973), 1.0f);
+    EXPECT_EQ(debris::DebrisLayer::Seed(1), 1);
+    EXPECT_EQ(debris::DebrisLayer::Seed(std::int64_t{1} << 31), 0);
 }
 
 } // namespace

@@ -86,7 +86,9 @@ TEST_F(DebrisWithoutMaskOutlineTest, PiecesFlyAndShowWhereThePictureMoves)
         }
 
         int maxAlive = 0, maxShowing = 0;
-        for (int frame = 0; frame < 12; ++frame) {
+        // 0.6 s of it: over 0.4 s how many tiny sparks have flown off the
+        // figure still varies with the random sequence by a factor of four.
+        for (int frame = 0; frame < 18; ++frame) {
             const double t = c.start + frame / 30.0;
             const ffglhost::RgbaImage picture = c.picture(t, kWidth, kHeight);
             ASSERT_TRUE(input.Update(picture));

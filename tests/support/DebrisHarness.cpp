@@ -156,6 +156,7 @@ std::vector<float> DebrisHarness::PerPixelOutput(const DebrisStep& step)
         }
         p.SetFloat("aspect", static_cast<float>(layer_.CaptureWidth()) / static_cast<float>(layer_.CaptureHeight()));
         p.SetFloat("ptime", layer_.PTime());
+        p.SetInt("blinkStep", layer_.BlinkStep());
         p.SetFloat("mLife", row.mLife);
         p.SetFloat("lastDt", step.dt);
         p.SetFloat("mStretch", row.mStretch);

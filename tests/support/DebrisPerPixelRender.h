@@ -10,7 +10,7 @@
 // state, atlas and capture as the layer's own passes.
 namespace qgtest {
 
-inline constexpr const char* kDebrisPerPixelRenderFSHead = R"GLSL(#version 410 core
+inline constexpr const char* kDebrisPerPixelRenderFSHead = R"GLSL(
 in vec2 uv;
 out vec4 fragColor;
 
@@ -23,6 +23,7 @@ uniform sampler2D s3Tex;
 
 uniform float aspect;
 uniform float ptime;
+uniform int blinkStep;
 uniform float mLife;
 uniform float lastDt;
 uniform float mStretch;
@@ -131,6 +132,7 @@ inline constexpr const char* kDebrisPerPixelRenderFSTail = R"GLSL(
 // The piece's look is the layer's own text, run here inside the loop, and the
 // layers are stacked as the composite pass stacks them.
 inline constexpr const char* kDebrisPerPixelRenderFSParts[] = {
+    "#version 410 core\n",          shaders::kDebrisRandom,
     kDebrisPerPixelRenderFSHead,    shaders::kDebrisPieceCoverageA, "                continue;",
     shaders::kDebrisPieceCoverageB, shaders::kDebrisPieceLeavesPixel, "            continue;",
     shaders::kDebrisPieceColour,    kDebrisPerPixelRenderFSTail,      shaders::kDebrisLayerStack,
