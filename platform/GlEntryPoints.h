@@ -63,6 +63,7 @@
     X(glUniform1f) \
     X(glUniform1i) \
     X(glUniform2f) \
+    X(glUniform2fv) \
     X(glUniform3f) \
     X(glUniform4f) \
     X(glUseProgram) \

@@ -82,9 +82,12 @@ TEST_F(HostValuesAtUniformsTest, EveryHostValueArrivesFiniteAndInItsRange)
             ++checked;
             EXPECT_EQ(value, expected) << param->GetName() << " sent " << h.label;
         }
+        // The dot effect's program need not read "time"; the clock behind it must stay finite either way.
         bool used = false;
         const float time = Uniform(program, "time", &used);
-        EXPECT_TRUE(used && std::isfinite(time)) << "time after host time " << h.label;
+        EXPECT_TRUE(!used || std::isfinite(time)) << "time after host time " << h.label;
+        EXPECT_TRUE(std::isfinite(effect.FrameClock().Time()) && std::isfinite(effect.FrameClock().Seconds()))
+            << "clock after host time " << h.label;
         EXPECT_TRUE(std::isfinite(effect.FrameClock().DeltaTime())) << h.label;
         EXPECT_TRUE(std::isfinite(effect.HostTime())) << h.label;
         const ffgl::Beat beat = effect.FrameBeat();
