@@ -30,6 +30,12 @@
 // estimate on two reference cards, per pass and per frame, at 1080p and 4K.
 //
 //   qg-bench gpu [plugin path]
+//
+// The timed rows (the time table, and the debris comparison) run twice: with
+// llvmpipe's default threads, then again in a second process with one
+// thread (LP_NUM_THREADS=1). With one thread the fixed cost of a pass weighs
+// little and a busy machine moves the figures least: the ratios are then the
+// closest stand-in for pixel work that a CPU rasteriser gives.
 #include "host/HostGl.h"
 #include "host/HostTextures.h"
 #include "host/PluginHost.h"
@@ -41,6 +47,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <tuple>
 #include <cstdlib>
@@ -675,10 +683,36 @@ int GpuModel(const ffglhost::PluginHost& host)
     return 0;
 }
 
+// Set in the second process, which times and prints its rows alone.
+constexpr const char* kOneThreadRun = "QG_BENCH_ONE_THREAD_RUN";
+
+bool IsOneThreadRun()
+{
+    return std::getenv(kOneThreadRun) != nullptr;
+}
+
+// The same command again with one llvmpipe thread; llvmpipe reads the
+// variable when its screen is made, hence a process of its own.
+void RunAgainWithOneThread(char** argv)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("LP_NUM_THREADS", "1", 1);
+        setenv(kOneThreadRun, "1", 1);
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    char** const commandLine = argv;
     const std::string mode = argc > 1 ? argv[1] : "";
     const bool debrisOnly = mode == "debris";
     const bool memoryOnly = mode == "memory";
@@ -693,8 +727,12 @@ int main(int argc, char** argv)
     if (!bench.Open("qg-bench", path))
         return 1;
     const ffglhost::PluginHost& host = *bench.host;
+    if (IsOneThreadRun())
+        std::printf("\nagain with one llvmpipe thread (LP_NUM_THREADS=1):\n");
     if (debrisOnly) {
         CompareDebris(host, frames);
+        if (!IsOneThreadRun())
+            RunAgainWithOneThread(commandLine);
         return 0;
     }
     if (memoryOnly) {
@@ -733,11 +771,14 @@ int main(int argc, char** argv)
         std::printf("%-11s %10.2f %14.2f %10.2f %10.2f %10.2f | %14.2f %14.2f %10.2f\n", label.c_str(), defaults, all,
                     debris, dot, copy, defaults / dot, all / dot, debris / dot);
         std::fflush(stdout);
-        if (size.width == 1920)
+        if (size.width == 1920 && !IsOneThreadRun())
             StudioToggleRun(host, size, input, target);
         pictures.Release();
     }
     glDeleteProgram(bareDot);
+    if (IsOneThreadRun())
+        return 0;
+    RunAgainWithOneThread(commandLine);
     MemoryTable(host, only1080);
     return 0;
 }
