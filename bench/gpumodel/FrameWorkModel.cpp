@@ -10,9 +10,9 @@ const std::vector<ReferenceGpu>& ReferenceGpus()
 {
     static const std::vector<ReferenceGpu> gpus = {
         // Mid-range desktop card, RTX 3060 class (GA106 at its 1.777 GHz boost
-        // clock, the maker's spec sheet and the architecture's whitepaper):
+        // clock, the maker's data sheet and the architecture's whitepaper):
         // 3584 FP32 lanes = 6.37e12 ops/s (12.7 TFLOPS counting an FMA as two);
-        // 16 special-function units per SM x 28 SMs = 796e9/s; 112 texture
+        // 16 transcendental units per SM x 28 SMs = 796e9/s; 112 texture
         // units = 199 GTexel/s; 192-bit GDDR6 at 15 Gbps = 360 GB/s; 48 ROPs =
         // 85.3 GPixel/s. Per pass: 3 us, assumed.
         {"desktop RTX3060", 6.37e12, 0.796e12, 199e9, 360e9, 85.3e9, 3e-6},
