@@ -287,28 +287,26 @@ void WrappedBlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx
     realBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
 }
 
+// One of GLEW's pointers through its wrapper, the driver's entry point kept.
+template <typename Function>
+void Hook(Function& pointer, Function& real, Function wrapper)
+{
+    if (pointer != wrapper) {
+        real = pointer;
+        pointer = wrapper;
+    }
+}
+
 // GLEW's pointers through the wrappers; glewInit sets them back, so this
 // runs again after every one.
 void HookGlewPointers()
 {
     if (!watching || __glewLinkProgram == nullptr)
         return;
-    if (__glewLinkProgram != &WrappedLinkProgram) {
-        realLinkProgram = __glewLinkProgram;
-        __glewLinkProgram = &WrappedLinkProgram;
-    }
-    if (__glewDrawArraysInstanced != &WrappedDrawArraysInstanced) {
-        realDrawArraysInstanced = __glewDrawArraysInstanced;
-        __glewDrawArraysInstanced = &WrappedDrawArraysInstanced;
-    }
-    if (__glewClearBufferfv != &WrappedClearBufferfv) {
-        realClearBufferfv = __glewClearBufferfv;
-        __glewClearBufferfv = &WrappedClearBufferfv;
-    }
-    if (__glewBlitFramebuffer != &WrappedBlitFramebuffer) {
-        realBlitFramebuffer = __glewBlitFramebuffer;
-        __glewBlitFramebuffer = &WrappedBlitFramebuffer;
-    }
+    Hook(__glewLinkProgram, realLinkProgram, &WrappedLinkProgram);
+    Hook(__glewDrawArraysInstanced, realDrawArraysInstanced, &WrappedDrawArraysInstanced);
+    Hook(__glewClearBufferfv, realClearBufferfv, &WrappedClearBufferfv);
+    Hook(__glewBlitFramebuffer, realBlitFramebuffer, &WrappedBlitFramebuffer);
 }
 
 } // namespace
