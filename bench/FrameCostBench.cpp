@@ -559,10 +559,11 @@ void PrintPasses(const std::vector<qggpu::PassWork>& passes)
         const qggpu::PassTime desk = qggpu::EstimatePass(p, qggpu::ReferenceGpus()[0]);
         const qggpu::PassTime lapt = qggpu::EstimatePass(p, qggpu::ReferenceGpus()[1]);
         const qggpu::FragmentWork& w = p.perFragment;
-        std::printf("  %-64.64s %7.3f %7.0f %6.0f %6.0f %6.0f %7.1f %7.3f %c %7.3f %c%s\n", p.label.c_str(),
+        std::printf("  %-64.64s %7.3f %7.0f %6.0f %6.0f %6.0f %7.1f %7.3f %c %7.3f %c%s%s\n", p.label.c_str(),
                     p.fragments / 1e6, w.alu, w.transcendentals, w.filteredReads, w.fetches,
                     (p.bytesRead + p.bytesWritten) / 1e6, desk.ms, desk.bound, lapt.ms, lapt.bound,
-                    w.loopsLeft > 0 ? " (a loop left rolled: its body once)" : "");
+                    w.loopsLeft > 0 ? " (a loop left rolled: its body once)" : "",
+                    w.discards ? " (discards)" : "");
     }
 }
 
@@ -613,7 +614,7 @@ int GpuModel(const ffglhost::PluginHost& host)
         std::fprintf(stderr, "qg-bench: the bare dot shader does not compile\n");
         return 1;
     }
-    std::printf("the frame's work on a GPU, counted from one recorded frame per row (fragments as samples passed; "
+    std::printf("the frame's work on a GPU, counted from one recorded frame per row (fragments shaded as samples passed, or the viewport for a full-screen pass that discards; "
                 "per-fragment work from the SPIR-V of each program, fixed loops unrolled, a branch's costliest "
                 "side); estimates by a roofline on published peak rates: %s and %s. Bound: a(lu), s(pecial "
                 "functions), t(exture), m(emory), p(ixel writes)\n",

@@ -168,9 +168,10 @@ void DescribeTextures(DrawRecord& r)
 // One draw, measured: what it writes, what it reads and how many
 // fragments passed.
 template <typename Call>
-void RecordDraw(Call call)
+void RecordDraw(bool fullScreen, Call call)
 {
     DrawRecord r;
+    r.fullScreen = fullScreen;
     GLint program = 0, viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -230,7 +231,7 @@ void WrappedDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei
 {
     if (!recording)
         return realDrawArraysInstanced(mode, first, count, instances);
-    RecordDraw([&] { realDrawArraysInstanced(mode, first, count, instances); });
+    RecordDraw(false, [&] { realDrawArraysInstanced(mode, first, count, instances); });
 }
 
 void WrappedClearBufferfv(GLenum buffer, GLint drawBuffer, const GLfloat* value)
@@ -348,7 +349,8 @@ void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
     static const auto real = qggpu::Next<void(GLAPIENTRY*)(GLenum, GLint, GLsizei)>("glDrawArrays");
     if (!qggpu::recording)
         return real(mode, first, count);
-    qggpu::RecordDraw([&] { real(mode, first, count); });
+    // Every full-screen pass draws its quad as two triangles.
+    qggpu::RecordDraw(mode == GL_TRIANGLES && first == 0 && count == 6, [&] { real(mode, first, count); });
 }
 
 } // extern "C"

@@ -29,6 +29,7 @@ struct DrawRecord {
     bool blending = false;
     bool depthTest = false;
     double fragments = 0;       // samples passed; the area for clears and blits
+    bool fullScreen = false;    // one quad over the viewport (two triangles, not instanced)
     std::vector<TextureRead> textures;
     std::string samplers; // the program's sampler names, which tell the passes apart
 };

@@ -67,17 +67,23 @@ PassWork MeasurePass(const DrawRecord& draw)
     pass.label = "draw " + draw.format + " " + size + " [" + draw.samplers + "]";
     if (!draw.fragmentSource.empty())
         pass.perFragment = WorkOf(draw.fragmentSource);
+    // A full-screen pass that discards shades every pixel of its viewport
+    // and writes those that pass; an instanced one (debris pieces) counts
+    // what passed, its shaded share unknown.
+    const double written = draw.fragments;
+    if (pass.perFragment.discards && draw.fullScreen)
+        pass.fragments = static_cast<double>(draw.width) * draw.height;
     // Every texel a draw needs comes from memory once (caches catch the
     // rest), and no more of a texture than the draw's fragments can reach.
     const double reads = pass.perFragment.filteredReads + pass.perFragment.fetches;
     const double textures = static_cast<double>(std::max<std::size_t>(1, draw.textures.size()));
     for (const TextureRead& t : draw.textures) {
         const double whole = static_cast<double>(t.width) * t.height * t.layers * t.bytesPerTexel;
-        pass.bytesRead += std::min(whole, draw.fragments * t.bytesPerTexel * std::max(1.0, reads / textures));
+        pass.bytesRead += std::min(whole, pass.fragments * t.bytesPerTexel * std::max(1.0, reads / textures));
     }
     // Blending and the depth test read what they write.
-    pass.bytesWritten = draw.fragments * draw.bytesPerPixel * (draw.blending || draw.depthTest ? 2.0 : 1.0);
-    pass.pixelsWritten = draw.fragments * draw.colourTargets;
+    pass.bytesWritten = written * draw.bytesPerPixel * (draw.blending || draw.depthTest ? 2.0 : 1.0);
+    pass.pixelsWritten = written * draw.colourTargets;
     return pass;
 }
 

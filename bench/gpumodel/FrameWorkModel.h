@@ -26,7 +26,7 @@ const std::vector<ReferenceGpu>& ReferenceGpus();
 
 struct PassWork {
     std::string label;
-    double fragments = 0;
+    double fragments = 0; // shaded
     FragmentWork perFragment;
     double bytesRead = 0, bytesWritten = 0, pixelsWritten = 0;
 };

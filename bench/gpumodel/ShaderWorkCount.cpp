@@ -118,7 +118,7 @@ FragmentWork CountDisassembly(const std::string& disassembly)
     std::map<std::string, Block> blocks;
     std::vector<std::string> order;
     std::string entry, current;
-    bool inEntry = false;
+    bool inEntry = false, discarded = false;
     std::istringstream in(disassembly);
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> w = Split(line);
@@ -172,6 +172,8 @@ FragmentWork CountDisassembly(const std::string& disassembly)
                 block.successors.push_back(w[k]);
             continue;
         }
+        if (op == "OpKill" || op == "OpTerminateInvocation" || op == "OpDemoteToHelperInvocation")
+            discarded = true;
         if (op == "OpLoopMerge") {
             block.loopHeader = true;
             block.merge = w[at + 1];
@@ -225,6 +227,7 @@ FragmentWork CountDisassembly(const std::string& disassembly)
     // rolled) ends the path, so its body counts once.
     FragmentWork total;
     total.compiled = !order.empty();
+    total.discards = discarded;
     std::map<std::string, std::pair<double, FragmentWork>> best;
     std::set<std::string> onPath;
     std::function<const std::pair<double, FragmentWork>&(const std::string&)> walk =

@@ -17,6 +17,7 @@ struct FragmentWork {
     double filteredReads = 0;   // texture(), textureLod(), textureGather(): one per call
     double fetches = 0;         // texelFetch(): one per call
     int loopsLeft = 0;          // loops the optimiser could not unroll: their body counts once
+    bool discards = false;      // fragments may be dropped after shading: samples passed then undercount
     bool compiled = false;
     std::string error;
 };

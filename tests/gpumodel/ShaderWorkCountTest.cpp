@@ -87,6 +87,14 @@ TEST(ShaderWorkCount, ACounterThatIgnoresLoopsFailsTheLoopCase)
     EXPECT_EQ(w.filteredReads, 1);
 }
 
+// Samples passed undercount the fragments of a program that discards: the
+// model must know which programs do.
+TEST(ShaderWorkCount, ProgramsThatDiscardAreKnown)
+{
+    EXPECT_TRUE(qggpu::CountFragmentWork(Fragment("void main() { if (a.x > 0.5) discard; o = a; }\n")).discards);
+    EXPECT_FALSE(qggpu::CountFragmentWork(Fragment("void main() { o = a.x > 0.5 ? b : a; }\n")).discards);
+}
+
 TEST(ShaderWorkCount, AProgramThatDoesNotCompileSaysWhy)
 {
     const qggpu::FragmentWork w = qggpu::CountFragmentWork(Fragment("void main() { o = undefinedName; }\n"));
