@@ -251,23 +251,7 @@ void main() {
 
 GLuint CompileBareDot()
 {
-    GLuint program = glCreateProgram();
-    for (const auto& [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, kBareDotVertex},
-                                     {GL_FRAGMENT_SHADER, kBareDotFragment}}) {
-        const GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return qgbench::LinkProgram(kBareDotVertex, kBareDotFragment);
 }
 
 // The bare dot shader over the whole framebuffer.

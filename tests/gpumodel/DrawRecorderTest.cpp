@@ -7,6 +7,7 @@
 #include "host/GlContext.h"
 #include "host/HostGl.h"
 #include "host/HostGlLoader.h"
+#include "support/BenchFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -52,21 +53,6 @@ GLuint Framebuffer(GLuint texture)
     return name;
 }
 
-GLuint Program()
-{
-    const GLuint program = glCreateProgram();
-    for (const auto& [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, kVertex},
-                                     {GL_FRAGMENT_SHADER, kFragment}}) {
-        const GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    return program;
-}
-
 TEST(DrawRecorder, RecordsDrawsClearsAndBlitsOfKnownSize)
 {
     std::string error;
@@ -80,7 +66,8 @@ TEST(DrawRecorder, RecordsDrawsClearsAndBlitsOfKnownSize)
     const GLuint small = Texture(GL_RGBA8, 32, 16);
     const GLuint targetFramebuffer = Framebuffer(target);
     const GLuint smallFramebuffer = Framebuffer(small);
-    const GLuint program = Program();
+    const GLuint program = qgbench::LinkProgram(kVertex, kFragment);
+    ASSERT_NE(program, 0u);
     GLuint vertexArray = 0;
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
