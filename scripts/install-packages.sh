@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libglew-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-  libgtest-dev libgmock-dev libbenchmark-dev glslang-tools spirv-tools khronos-api python3
+  libgtest-dev libgmock-dev libbenchmark-dev glslang-tools khronos-api python3
+  spirv-tools
   libpng-dev ffmpeg
   libglfw3-dev libimgui-dev
   clang libclang-rt-14-dev
