@@ -23,15 +23,32 @@
 // counted by the host from the live textures.
 //
 //   qg-bench memory [plugin path]
+//
+// With "gpu", what the frame costs a GPU, counted rather than timed: every
+// draw, clear and blit of one frame recorded with its fragments, each
+// program's per-fragment work counted from its compiled code, and a roofline
+// estimate on two reference cards, per pass and per frame, at 1080p and 4K.
+//
+//   qg-bench gpu [plugin path]
+//
+// The timed rows (the time table, and the debris comparison) run twice: with
+// llvmpipe's default threads, then again in a second process with one
+// thread (LP_NUM_THREADS=1). With one thread the fixed cost of a pass weighs
+// little and a busy machine moves the figures least: the ratios are then the
+// closest stand-in for pixel work that a CPU rasteriser gives.
 #include "host/HostGl.h"
 #include "host/HostTextures.h"
 #include "host/PluginHost.h"
 #include "host/TextureCensus.h"
 
+#include "gpumodel/FrameWorkModel.h"
 #include "support/BenchFrames.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <tuple>
 #include <cstdlib>
@@ -234,23 +251,7 @@ void main() {
 
 GLuint CompileBareDot()
 {
-    GLuint program = glCreateProgram();
-    for (const auto& [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, kBareDotVertex},
-                                     {GL_FRAGMENT_SHADER, kBareDotFragment}}) {
-        const GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return qgbench::LinkProgram(kBareDotVertex, kBareDotFragment);
 }
 
 // The bare dot shader over the whole framebuffer.
@@ -508,32 +509,223 @@ void CompareDebris(const ffglhost::PluginHost& host, int frames)
     }
 }
 
+// The figure with every pixel changed: alpha and colour differ everywhere,
+// so the motion reveal finds the whole picture moving.
+ffglhost::RgbaImage EveryPixelChanged(Size size)
+{
+    ffglhost::RgbaImage image = qgbench::FigurePicture(size.width, size.height, 0.05f);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        std::uint8_t* p = &image.pixels[i];
+        const int alpha = p[3] == 255 ? 200 : 120;
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<std::uint8_t>(std::min(alpha, p[c] * alpha / std::max<int>(1, p[3]) + 20));
+        p[3] = static_cast<std::uint8_t>(alpha);
+    }
+    return image;
+}
+
+std::vector<qggpu::PassWork> RecordFrame(const std::function<void()>& frame)
+{
+    qggpu::StartRecording();
+    frame();
+    const std::vector<qggpu::DrawRecord> draws = qggpu::StopRecording();
+    std::vector<qggpu::PassWork> passes;
+    for (const qggpu::DrawRecord& draw : draws)
+        passes.push_back(qggpu::MeasurePass(draw));
+    return passes;
+}
+
+void PrintPasses(const std::vector<qggpu::PassWork>& passes)
+{
+    std::printf("  %-64s %7s %7s %6s %6s %6s %7s %9s %9s\n", "pass", "Mfrag", "alu/f", "sfu/f", "filt/f",
+                "fetch/f", "MB", "desk ms", "lapt ms");
+    for (const qggpu::PassWork& p : passes) {
+        const qggpu::PassTime desk = qggpu::EstimatePass(p, qggpu::ReferenceGpus()[0]);
+        const qggpu::PassTime lapt = qggpu::EstimatePass(p, qggpu::ReferenceGpus()[1]);
+        const qggpu::FragmentWork& w = p.perFragment;
+        std::printf("  %-64.64s %7.3f %7.0f %6.0f %6.0f %6.0f %7.1f %7.3f %c %7.3f %c%s%s\n", p.label.c_str(),
+                    p.fragments / 1e6, w.alu, w.transcendentals, w.filteredReads, w.fetches,
+                    (p.bytesRead + p.bytesWritten) / 1e6, desk.ms, desk.bound, lapt.ms, lapt.bound,
+                    w.loopsLeft > 0 ? " (a loop left rolled: its body once)" : "",
+                    w.discards ? " (discards)" : "");
+    }
+}
+
+// Every row of the model at one size: a frame recorded after the warm-up.
+struct ModelRow {
+    std::string label;
+    std::vector<qggpu::PassWork> passes;
+};
+
+std::vector<ModelRow> ModelRows(const ffglhost::PluginHost& host, Size size, const qgbench::FigureFrames& pictures,
+                                const ffglhost::InputTexture& changed, GLuint bareDotProgram)
+{
+    struct PluginCase {
+        const char* label;
+        const std::vector<Setting>* settings;
+        const ffglhost::InputTexture* other;
+        int warmUp;
+    };
+    const std::vector<Setting> none;
+    const PluginCase cases[] = {
+        {"defaults", &none, nullptr, kSettledWarmUpFrames},
+        {"every feature", &kAllFeatures, &pictures.moved, kAllFeaturesWarmUpFrames},
+        {"every feature, every pixel moving", &kAllFeatures, &changed, kAllFeaturesWarmUpFrames},
+        {"debris", &kDebrisOn, &pictures.moved, kDebrisWarmUpFrames},
+        {"debris's frame without debris", &kDebrisOff, &pictures.moved, kDebrisWarmUpFrames},
+    };
+    std::vector<ModelRow> rows;
+    for (const PluginCase& c : cases) {
+        PluginRow row(host, size, *c.settings, pictures.input, c.other, pictures.target, c.warmUp);
+        if (!row.Made())
+            return {};
+        rows.push_back({c.label, RecordFrame([&] { row.FrameMs(); })});
+    }
+    const BareDot bare(bareDotProgram, size, pictures.input);
+    rows.push_back({"bare dot shader", RecordFrame([&] { bare.FrameMs(pictures.target); })});
+    const HostCopy hostCopy(pictures.input);
+    rows.push_back({"host copy", RecordFrame([&] { hostCopy.FrameMs(size, pictures.target); })});
+    return rows;
+}
+
+// The work model: per pass for every row and size, then the frame table,
+// then the costliest passes at 4K with every feature.
+int GpuModel(const ffglhost::PluginHost& host)
+{
+    qggpu::WatchPrograms();
+    const GLuint bareDot = CompileBareDot();
+    if (bareDot == 0) {
+        std::fprintf(stderr, "qg-bench: the bare dot shader does not compile\n");
+        return 1;
+    }
+    std::printf("the frame's work on a GPU, counted from one recorded frame per row (fragments shaded as samples passed, or the viewport for a full-screen pass that discards; "
+                "per-fragment work from the SPIR-V of each program, fixed loops unrolled, a branch's costliest "
+                "side); estimates by a roofline on published peak rates: %s and %s. Bound: a(lu), s(pecial "
+                "functions), t(exture), m(emory), p(ixel writes)\n",
+                qggpu::ReferenceGpus()[0].name, qggpu::ReferenceGpus()[1].name);
+    struct Summary {
+        std::string size, label;
+        qggpu::FrameTotals totals;
+    };
+    std::vector<Summary> table;
+    std::vector<qggpu::PassWork> everyFeature4k;
+    for (const Size size : {Size{1920, 1080}, Size{3840, 2160}}) {
+        qgbench::FigureFrames pictures;
+        ffglhost::InputTexture changed;
+        std::string error;
+        if (!pictures.Create("qg-bench", size) || !changed.Create(EveryPixelChanged(size), &error)) {
+            std::fprintf(stderr, "qg-bench: %s\n", error.c_str());
+            return 1;
+        }
+        const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
+        const std::vector<ModelRow> rows = ModelRows(host, size, pictures, changed, bareDot);
+        if (rows.empty()) {
+            std::fprintf(stderr, "qg-bench: no instance at %s\n", label.c_str());
+            return 1;
+        }
+        for (const ModelRow& row : rows) {
+            std::printf("\n%s, %s\n", label.c_str(), row.label.c_str());
+            PrintPasses(row.passes);
+            table.push_back({label, row.label, qggpu::AddUp(row.passes)});
+            if (size.width == 3840 && row.label == "every feature")
+                everyFeature4k = row.passes;
+        }
+        std::fflush(stdout);
+        changed.Release();
+        pictures.Release();
+    }
+    glDeleteProgram(bareDot);
+
+    std::printf("\nper frame (G = 1e9, M = 1e6; ms estimated)\n%-10s %-34s %6s %8s %8s %7s %8s %8s %9s %9s\n",
+                "size", "row", "passes", "Mfrag", "G alu", "G sfu", "M reads", "MB", "desk ms", "lapt ms");
+    for (const Summary& s : table) {
+        const qggpu::FrameTotals& t = s.totals;
+        std::printf("%-10s %-34s %6d %8.2f %8.3f %7.3f %8.1f %8.1f %9.3f %9.3f\n", s.size.c_str(), s.label.c_str(),
+                    t.passes, t.fragments / 1e6, t.alu / 1e9, t.transcendentals / 1e9, t.reads / 1e6, t.bytes / 1e6,
+                    t.ms[0], t.ms[1]);
+    }
+    for (std::size_t k = 0; k + 1 < table.size(); ++k) {
+        if (table[k].label != "debris")
+            continue;
+        const qggpu::FrameTotals& on = table[k].totals;
+        const qggpu::FrameTotals& off = table[k + 1].totals;
+        std::printf("debris / its frame at %s: desktop %.2fx, laptop %.2fx\n", table[k].size.c_str(),
+                    on.ms[0] / off.ms[0], on.ms[1] / off.ms[1]);
+    }
+
+    std::sort(everyFeature4k.begin(), everyFeature4k.end(), [](const qggpu::PassWork& a, const qggpu::PassWork& b) {
+        return qggpu::EstimatePass(a, qggpu::ReferenceGpus()[1]).ms > qggpu::EstimatePass(b, qggpu::ReferenceGpus()[1]).ms;
+    });
+    const qggpu::FrameTotals all = qggpu::AddUp(everyFeature4k);
+    std::printf("\nthe five costliest passes at 3840x2160 with every feature (laptop ms, share of the frame; desktop "
+                "ms, share)\n");
+    for (std::size_t k = 0; k < everyFeature4k.size() && k < 5; ++k) {
+        const double lapt = qggpu::EstimatePass(everyFeature4k[k], qggpu::ReferenceGpus()[1]).ms;
+        const double desk = qggpu::EstimatePass(everyFeature4k[k], qggpu::ReferenceGpus()[0]).ms;
+        std::printf("  %-64.64s %7.3f %4.0f%% %7.3f %4.0f%%\n", everyFeature4k[k].label.c_str(), lapt,
+                    100.0 * lapt / all.ms[1], desk, 100.0 * desk / all.ms[0]);
+    }
+    return 0;
+}
+
+// Set in the second process, which times and prints its rows alone.
+constexpr const char* kOneThreadRun = "QG_BENCH_ONE_THREAD_RUN";
+
+bool IsOneThreadRun()
+{
+    return std::getenv(kOneThreadRun) != nullptr;
+}
+
+// The same command again with one llvmpipe thread; llvmpipe reads the
+// variable when its screen is made, hence a process of its own.
+void RunAgainWithOneThread(char** argv)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("LP_NUM_THREADS", "1", 1);
+        setenv(kOneThreadRun, "1", 1);
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    char** const commandLine = argv;
     const std::string mode = argc > 1 ? argv[1] : "";
     const bool debrisOnly = mode == "debris";
     const bool memoryOnly = mode == "memory";
-    if (debrisOnly || memoryOnly) {
+    if (debrisOnly || memoryOnly || mode == "gpu") {
         --argc;
         ++argv;
     }
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : (debrisOnly ? 10 : 5);
-    const std::string path = memoryOnly ? (argc > 1 ? argv[1] : QG_PLUGIN_PATH) : argc > 2 ? argv[2] : QG_PLUGIN_PATH;
+    const std::string path = memoryOnly || mode == "gpu" ? (argc > 1 ? argv[1] : QG_PLUGIN_PATH) : argc > 2 ? argv[2] : QG_PLUGIN_PATH;
 
     qgbench::BenchHost bench;
     if (!bench.Open("qg-bench", path))
         return 1;
     const ffglhost::PluginHost& host = *bench.host;
+    if (IsOneThreadRun())
+        std::printf("\nagain with one llvmpipe thread (LP_NUM_THREADS=1):\n");
     if (debrisOnly) {
         CompareDebris(host, frames);
+        if (!IsOneThreadRun())
+            RunAgainWithOneThread(commandLine);
         return 0;
     }
     if (memoryOnly) {
         MemoryTable(host, false);
         return 0;
     }
+    if (mode == "gpu")
+        return GpuModel(host);
 
     const GLuint bareDot = CompileBareDot();
     if (bareDot == 0) {
@@ -564,11 +756,14 @@ int main(int argc, char** argv)
         std::printf("%-11s %10.2f %14.2f %10.2f %10.2f %10.2f | %14.2f %14.2f %10.2f\n", label.c_str(), defaults, all,
                     debris, dot, copy, defaults / dot, all / dot, debris / dot);
         std::fflush(stdout);
-        if (size.width == 1920)
+        if (size.width == 1920 && !IsOneThreadRun())
             StudioToggleRun(host, size, input, target);
         pictures.Release();
     }
     glDeleteProgram(bareDot);
+    if (IsOneThreadRun())
+        return 0;
+    RunAgainWithOneThread(commandLine);
     MemoryTable(host, only1080);
     return 0;
 }

@@ -8,6 +8,7 @@ packages=(
   libglew-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   mesa-vulkan-drivers libvulkan1
   libgtest-dev libgmock-dev libbenchmark-dev glslang-tools khronos-api python3
+  spirv-tools
   libpng-dev ffmpeg
   libglfw3-dev libimgui-dev
   clang libclang-rt-14-dev

@@ -36,6 +36,9 @@ struct BenchHost {
     ~BenchHost();
 };
 
+// A program of a vertex and a fragment text; 0 when it does not link.
+unsigned LinkProgram(const char* vertex, const char* fragment);
+
 // Blocks until the GPU has finished every frame sent so far.
 void Finish();
 
