@@ -21,3 +21,7 @@ qg_configure_sanitized() {
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:alloc_dealloc_mismatch=0"
 export LSAN_OPTIONS="suppressions=$qg_root/tests/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# Mesa's shader disk cache writes new programs from a thread of its own, which
+# may still run when the process exits; LeakSanitizer's exit scan then
+# crashes on it ("Tracer caught signal 11") and fails a clean run.
+export MESA_SHADER_CACHE_DISABLE=true
