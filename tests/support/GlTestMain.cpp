@@ -13,6 +13,13 @@
 
 #include <cstdlib>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QG_LEAK_CHECK_BEFORE_EXIT 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
+
 int main(int argc, char** argv)
 {
     setenv("MESA_GL_VERSION_OVERRIDE", "4.1", 0);
@@ -22,5 +29,11 @@ int main(int argc, char** argv)
     qgtest::InstallFailureLog();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new qgtest::SharedGlContextEnvironment);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef QG_LEAK_CHECK_BEFORE_EXIT
+    // The leak check runs here, while the driver's threads idle, rather than
+    // from the exit handlers, where they are torn down as it scans them.
+    __lsan_do_leak_check();
+#endif
+    return result;
 }
