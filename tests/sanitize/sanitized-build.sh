@@ -25,3 +25,6 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # may still run when the process exits; LeakSanitizer's exit scan then
 # crashes on it ("Tracer caught signal 11") and fails a clean run.
 export MESA_SHADER_CACHE_DISABLE=true
+# llvmpipe rasterises on the calling thread: its worker threads, torn down
+# with each context, also crashed that scan now and then.
+export LP_NUM_THREADS=0
