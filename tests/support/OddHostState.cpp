@@ -1,5 +1,7 @@
 #include "support/OddHostState.h"
 
+#include "host/HostProgram.h"
+
 #include <utility>
 
 namespace qgtest {
@@ -10,22 +12,7 @@ GLuint CompileTrivialProgram()
 {
     const char* vertex = "#version 410 core\nvoid main() { gl_Position = vec4(0.0); }\n";
     const char* fragment = "#version 410 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
-    GLuint program = glCreateProgram();
-    for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}}) {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return ffglhost::LinkHostProgram(vertex, fragment);
 }
 
 GLuint MakeTexture(int size)
