@@ -149,6 +149,7 @@ void DescribeTextures(DrawRecord& r)
         if (bound == 0)
             continue;
         TextureRead t;
+        t.sampler = name;
         GLint bits[5] = {0, 0, 0, 0, 0};
         const GLenum queries[5] = {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE,
                                    GL_TEXTURE_ALPHA_SIZE, GL_TEXTURE_DEPTH_SIZE};

@@ -14,6 +14,7 @@ namespace qggpu {
 enum class DrawKind { Draw, Clear, Blit };
 
 struct TextureRead {
+    std::string sampler; // the program's uniform it is bound to ("" for a blit's source)
     int width = 0, height = 0, layers = 1;
     double bytesPerTexel = 0;
 };

@@ -74,12 +74,22 @@ PassWork MeasurePass(const DrawRecord& draw)
     if (pass.perFragment.discards && draw.fullScreen)
         pass.fragments = static_cast<double>(draw.width) * draw.height;
     // Every texel a draw needs comes from memory once (caches catch the
-    // rest), and no more of a texture than the draw's fragments can reach.
+    // rest), and no more of a texture than the draw's fragments can reach. A
+    // texture counts the reads of its own sampler; where the counter could
+    // not tell a read's sampler, the reads are spread over every texture.
+    const std::map<std::string, double>& bySampler = pass.perFragment.readsBySampler;
+    const bool toldApart = pass.perFragment.compiled && bySampler.count("?") == 0;
     const double reads = pass.perFragment.filteredReads + pass.perFragment.fetches;
     const double textures = static_cast<double>(std::max<std::size_t>(1, draw.textures.size()));
     for (const TextureRead& t : draw.textures) {
+        double perFragment = std::max(1.0, reads / textures);
+        if (toldApart) {
+            // GL names an array's first element "name[0]".
+            const auto found = bySampler.find(t.sampler.substr(0, t.sampler.find('[')));
+            perFragment = found != bySampler.end() ? found->second : 0.0;
+        }
         const double whole = static_cast<double>(t.width) * t.height * t.layers * t.bytesPerTexel;
-        pass.bytesRead += std::min(whole, pass.fragments * t.bytesPerTexel * std::max(1.0, reads / textures));
+        pass.bytesRead += std::min(whole, pass.fragments * t.bytesPerTexel * perFragment);
     }
     // Blending and the depth test read what they write.
     pass.bytesWritten = written * draw.bytesPerPixel * (draw.blending || draw.depthTest ? 2.0 : 1.0);

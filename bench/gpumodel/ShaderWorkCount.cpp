@@ -115,6 +115,9 @@ FragmentWork CountDisassembly(const std::string& disassembly)
 {
     std::map<std::string, int> components; // type id -> scalar components
     std::map<std::string, std::string> valueType; // value id -> type id
+    std::set<std::string> uniformVariables;        // sampler uniforms and arrays of them
+    std::map<std::string, std::string> samplerOf;  // image or sampled-image value id -> the uniform's name
+    std::map<std::string, double> readsBySampler;
     std::map<std::string, Block> blocks;
     std::vector<std::string> order;
     std::string entry, current;
@@ -141,6 +144,19 @@ FragmentWork CountDisassembly(const std::string& disassembly)
             components[result] = components[w[at + 1]] * std::atoi(w[at + 2].c_str());
         else if (op == "OpTypeMatrix" && w.size() > at + 2)
             components[result] = components[w[at + 1]] * std::atoi(w[at + 2].c_str());
+        if (op == "OpVariable" && w.size() > at + 2 && w[at + 2] == "UniformConstant")
+            uniformVariables.insert(result);
+        // An image value keeps the name of the uniform it was loaded from,
+        // through the instructions that pass it on.
+        static const std::set<std::string> passing = {"OpLoad",         "OpAccessChain", "OpInBoundsAccessChain",
+                                                      "OpSampledImage", "OpImage",       "OpCopyObject"};
+        if (w.size() > at + 2 && passing.count(op) != 0) {
+            const std::string& from = w[at + 2];
+            if (uniformVariables.count(from) != 0)
+                samplerOf[result] = from.substr(1);
+            else if (samplerOf.count(from) != 0)
+                samplerOf[result] = samplerOf[from];
+        }
         if (op == "OpFunction") {
             inEntry = result == entry;
             continue;
@@ -182,12 +198,11 @@ FragmentWork CountDisassembly(const std::string& disassembly)
         if (IsFree(op))
             continue;
         FragmentWork& work = block.work;
-        if (IsFilteredRead(op)) {
-            work.filteredReads += 1;
-            continue;
-        }
-        if (op == "OpImageFetch" || op == "OpImageRead") {
-            work.fetches += 1;
+        const bool filtered = IsFilteredRead(op);
+        if (filtered || op == "OpImageFetch" || op == "OpImageRead") {
+            (filtered ? work.filteredReads : work.fetches) += 1;
+            const auto sampler = w.size() > at + 2 ? samplerOf.find(w[at + 2]) : samplerOf.end();
+            readsBySampler[sampler != samplerOf.end() ? sampler->second : "?"] += 1;
             continue;
         }
         const double n = result.empty() || w.size() <= at + 1 ? 1 : std::max(1, components[w[at + 1]]);
@@ -228,6 +243,7 @@ FragmentWork CountDisassembly(const std::string& disassembly)
     FragmentWork total;
     total.compiled = !order.empty();
     total.discards = discarded;
+    total.readsBySampler = readsBySampler;
     std::map<std::string, std::pair<double, FragmentWork>> best;
     std::set<std::string> onPath;
     std::function<const std::pair<double, FragmentWork>&(const std::string&)> walk =

@@ -7,6 +7,7 @@
 // bound of the latter.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace qggpu {
@@ -16,6 +17,11 @@ struct FragmentWork {
     double transcendentals = 0; // exp, log, sqrt, rsq, sin, cos, reciprocal (per component)
     double filteredReads = 0;   // texture(), textureLod(), textureGather(): one per call
     double fetches = 0;         // texelFetch(): one per call
+    // The read instructions of each sampler uniform anywhere in the program,
+    // both sides of every branch (pixels that take different sides read
+    // different textures): what decides the bytes a pass moves. A sampler
+    // the program only asks for its size (textureSize) reads no texel.
+    std::map<std::string, double> readsBySampler;
     int loopsLeft = 0;          // loops the optimiser could not unroll: their body counts once
     bool discards = false;      // fragments may be dropped after shading: samples passed then undercount
     bool compiled = false;

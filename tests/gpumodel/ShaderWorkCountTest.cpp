@@ -1,9 +1,11 @@
 // The work counter of the GPU model on small programs whose work is known
 // by hand, compiled by the same tools as the plugin's passes.
+#include "gpumodel/FrameWorkModel.h"
 #include "gpumodel/ShaderWorkCount.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -100,6 +102,53 @@ TEST(ShaderWorkCount, AProgramThatDoesNotCompileSaysWhy)
     const qggpu::FragmentWork w = qggpu::CountFragmentWork(Fragment("void main() { o = undefinedName; }\n"));
     EXPECT_FALSE(w.compiled);
     EXPECT_NE(w.error.find("undefinedName"), std::string::npos) << w.error;
+}
+
+// Bytes follow the textures a program reads: both sides of a branch read,
+// and a texture asked only for its size reads nothing.
+const char* const kTwoSamplers = R"GLSL(#version 410 core
+in vec2 uv;
+out vec4 o;
+uniform sampler2D picture;
+uniform sampler2D sized;
+uniform sampler2D unused;
+void main() {
+    vec2 px = uv * vec2(textureSize(sized, 0));
+    if (px.x > 100.0) o = texture(picture, uv) + texture(picture, uv * 0.5);
+    else o = texelFetch(picture, ivec2(px), 0);
+}
+)GLSL";
+
+TEST(ShaderWorkCount, ReadsAreCountedPerSampler)
+{
+    const qggpu::FragmentWork w = qggpu::CountFragmentWork(kTwoSamplers);
+    ASSERT_TRUE(w.compiled) << w.error;
+    const std::map<std::string, double> expected = {{"picture", 3.0}};
+    EXPECT_EQ(w.readsBySampler, expected);
+}
+
+// A pass over 100x100 fragments with three 100x100 RGBA8 textures bound
+// moves the one texture it reads (40 kB) and writes its target (40 kB); a
+// model that charges every bound texture would say 160 kB.
+TEST(FrameWorkModel, APassMovesTheBytesOfTheTexturesItReads)
+{
+    qggpu::DrawRecord draw;
+    draw.fragmentSource = kTwoSamplers;
+    draw.width = draw.height = 100;
+    draw.fragments = 100.0 * 100.0;
+    draw.bytesPerPixel = 4;
+    draw.colourTargets = 1;
+    draw.fullScreen = true;
+    for (const char* name : {"picture", "sized", "unused"}) {
+        qggpu::TextureRead t;
+        t.sampler = name;
+        t.width = t.height = 100;
+        t.bytesPerTexel = 4;
+        draw.textures.push_back(t);
+    }
+    const qggpu::PassWork pass = qggpu::MeasurePass(draw);
+    EXPECT_DOUBLE_EQ(pass.bytesRead, 40000.0);
+    EXPECT_DOUBLE_EQ(pass.bytesWritten, 40000.0);
 }
 
 } // namespace
