@@ -456,14 +456,36 @@ vec2 inertiaP(vec2 p) {
     return vec2(d.x * ASPECT(), d.y) * Inertia;
 }
 
-// A lit tube along the contour where the wide blur equals cb; inset moves it
-// into the body, lumpy lets slow noise swell and thin it. From the wide blur
-// at uv (b) and at the four gradient taps around it, (x1, x0, y1, y0).
-vec4 _rimTube3(vec2 uv, float b, vec4 g, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset,
-               float lumpy) {
-    if (width <= 0.001) return vec4(0.0);
-    float hw = 0.05 + 0.14 * width;
-    float cb = 0.5 + inset * 0.2;
+// The tube's band test goes through this hook. The plugin takes the plain
+// condition; the GPU work model (bench/gpumodel) links variants of a program
+// that define it first: one that marks the pixels taking the band, and one
+// with the band never taken, to price the program where a block of pixels
+// skips it.
+#ifndef FX_RIM_BAND
+#define FX_RIM_BAND(reached) (reached)
+#endif
+
+// The tube's contour level and half width.
+float _rimLevel(float inset) { return 0.5 + inset * 0.2; }
+float _rimHalfWidth(float width) { return 0.05 + 0.14 * width; }
+
+// Whether the tube can show where the wide blur is b. Its weight is
+// w = 1 - |b - cb| / hw + nz with |nz| <= 0.6 |lumpy| (the noise is finite and
+// within 0..1, give or take a rounding), so past that reach w <= 0 whatever the
+// noise. The margin (a thousandth, and 1e-3) is far above any rounding or
+// contraction of w's own sum, so a pixel outside never had w > 0; written as
+// !(d > reach) so that NaN counts as reached, as it did before the test.
+bool _rimBandReached(float b, float width, float inset, float lumpy) {
+    if (width <= 0.001) return false;
+    float d = abs(b - _rimLevel(inset)) / _rimHalfWidth(width);
+    return !(d > (1.0 + 0.6 * abs(lumpy)) * 1.001 + 1e-3);
+}
+
+// The tube where its band is reached: the noise and the lighting.
+vec4 _rimTubeIn(vec2 uv, float b, vec4 g, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset,
+                float lumpy) {
+    float hw = _rimHalfWidth(width);
+    float cb = _rimLevel(inset);
     vec2 pp = uv * vec2(ASPECT(), 1.0);
     float nz = (_fbm2Shifted(pp * 7.0, fxRimDrift) - 0.5) * lumpy * 1.2;
     float w = 1.0 - abs(b - cb) / hw + nz;
@@ -479,6 +501,16 @@ vec4 _rimTube3(vec2 uv, float b, vec4 g, float width, vec3 c0, vec3 c1, vec3 hi,
     vec3 col = mix(c0, c1, df) * (0.45 + 0.7 * df) + hi * sp * (0.4 + gloss) + c1 * fr * 0.35;
     float al = smoothstep(0.0, 0.15, w);
     return vec4(col * al, al);
+}
+
+// A lit tube along the contour where the wide blur equals cb; inset moves it
+// into the body, lumpy lets slow noise swell and thin it. From the wide blur
+// at uv (b) and at the four gradient taps around it, (x1, x0, y1, y0).
+// Outside the band the noise is never worked out.
+vec4 _rimTube3(vec2 uv, float b, vec4 g, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset,
+               float lumpy) {
+    if (!FX_RIM_BAND(_rimBandReached(b, width, inset, lumpy))) return vec4(0.0);
+    return _rimTubeIn(uv, b, g, width, c0, c1, hi, gloss, inset, lumpy);
 }
 
 // A lit tube along the body's outline, premultiplied: width, colours c0 to
@@ -528,12 +560,16 @@ vec4 _make3DLit(vec4 fx, vec2 uv, _ReliefTaps t, float relief, float edge, float
     lit = mix(vec3(luma(lit)), lit, 1.18);
     vec4 r = vec4(mix(c, lit, clamp(relief * 1.1, 0.0, 1.0)) * fx.a, fx.a);
 
-    // The tube reads the same taps as the gradient, and the centre tap.
-    vec2 g = _gradOf4(t.rim);
-    vec2 w = length(g) > 1e-3 ? normalize(g) * 0.015 : vec2(0.0);
-    vec4 s4 = srcPM(uv + w);
-    vec3 tint = fx.a > 0.25 ? c : (s4.a > 1e-3 ? s4.rgb / s4.a : vec3(0.6));
-    vec4 rim = _rimTube3(uv, t.c.b, t.rim, edge, tint * 0.3, tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
+    // The tube reads the same taps as the gradient, and the centre tap. Only
+    // its band needs its tint (a read of the input) and its noise.
+    vec4 rim = vec4(0.0);
+    if (FX_RIM_BAND(_rimBandReached(t.c.b, edge, 0.35, 0.55))) {
+        vec2 g = _gradOf4(t.rim);
+        vec2 w = length(g) > 1e-3 ? normalize(g) * 0.015 : vec2(0.0);
+        vec4 s4 = srcPM(uv + w);
+        vec3 tint = fx.a > 0.25 ? c : (s4.a > 1e-3 ? s4.rgb / s4.a : vec3(0.6));
+        rim = _rimTubeIn(uv, t.c.b, t.rim, edge, tint * 0.3, tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
+    }
     vec4 res = over(rim, r);
 
     // Drop shadow cast from up-left plus a tight contact shadow.
