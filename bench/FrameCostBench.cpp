@@ -535,6 +535,20 @@ std::vector<qggpu::PassWork> RecordFrame(const std::function<void()>& frame)
     return passes;
 }
 
+// The measured share of a program's band beside its pass, or why it is
+// priced at the band's side throughout.
+std::string BandNote(const qggpu::BandShare& band)
+{
+    if (!band.probed)
+        return "";
+    if (!band.measured)
+        return " (band not measured, " + band.error + ": priced with the band everywhere)";
+    char note[96];
+    std::snprintf(note, sizeof note, " (band in %.1f%% of %ld %dx%d blocks)", band.share * 100.0, band.shadedBlocks,
+                  qggpu::kBandBlock, qggpu::kBandBlock);
+    return note;
+}
+
 void PrintPasses(const std::vector<qggpu::PassWork>& passes)
 {
     std::printf("  %-64s %7s %7s %6s %6s %6s %7s %9s %9s\n", "pass", "Mfrag", "alu/f", "sfu/f", "filt/f",
@@ -543,11 +557,11 @@ void PrintPasses(const std::vector<qggpu::PassWork>& passes)
         const qggpu::PassTime desk = qggpu::EstimatePass(p, qggpu::ReferenceGpus()[0]);
         const qggpu::PassTime lapt = qggpu::EstimatePass(p, qggpu::ReferenceGpus()[1]);
         const qggpu::FragmentWork& w = p.perFragment;
-        std::printf("  %-64.64s %7.3f %7.0f %6.0f %6.0f %6.0f %7.1f %7.3f %c %7.3f %c%s%s\n", p.label.c_str(),
+        std::printf("  %-64.64s %7.3f %7.0f %6.0f %6.0f %6.0f %7.1f %7.3f %c %7.3f %c%s%s%s\n", p.label.c_str(),
                     p.fragments / 1e6, w.alu, w.transcendentals, w.filteredReads, w.fetches,
                     (p.bytesRead + p.bytesWritten) / 1e6, desk.ms, desk.bound, lapt.ms, lapt.bound,
                     w.loopsLeft > 0 ? " (a loop left rolled: its body once)" : "",
-                    w.discards ? " (discards)" : "");
+                    w.discards ? " (discards)" : "", BandNote(p.band).c_str());
     }
 }
 
@@ -600,7 +614,7 @@ int GpuModel(const ffglhost::PluginHost& host)
     }
     std::printf("the frame's work on a GPU, counted from one recorded frame per row (fragments shaded as samples passed, or the viewport for a full-screen pass that discards; "
                 "per-fragment work from the SPIR-V of each program, fixed loops unrolled, a branch's costliest "
-                "side); estimates by a roofline on published peak rates: %s and %s. Bound: a(lu), s(pecial "
+                "side, a marked band by the measured share of 8x8 blocks that take it); estimates by a roofline on published peak rates: %s and %s. Bound: a(lu), s(pecial "
                 "functions), t(exture), m(emory), p(ixel writes)\n",
                 qggpu::ReferenceGpus()[0].name, qggpu::ReferenceGpus()[1].name);
     struct Summary {

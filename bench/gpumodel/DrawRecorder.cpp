@@ -14,11 +14,15 @@ namespace qggpu {
 namespace {
 
 std::mutex programsMutex;
-std::map<GLuint, std::string> fragmentSources; // by program, caught at link
+// The stages' texts by program, caught at link (the plugin detaches and
+// deletes its shaders after linking).
+struct StageSources {
+    std::string vertex, fragment;
+};
+std::map<GLuint, StageSources> programSources;
 bool watching = false;
 bool recording = false;
 std::vector<DrawRecord> records;
-GLuint samplesQuery = 0;
 
 PFNGLLINKPROGRAMPROC realLinkProgram = nullptr;
 PFNGLDRAWARRAYSINSTANCEDPROC realDrawArraysInstanced = nullptr;
@@ -177,32 +181,42 @@ void RecordDraw(bool fullScreen, Call call)
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetIntegerv(GL_VIEWPORT, viewport);
     r.program = static_cast<unsigned>(program);
+    StageSources stages;
     {
         std::lock_guard<std::mutex> lock(programsMutex);
-        const auto found = fragmentSources.find(r.program);
-        if (found != fragmentSources.end())
-            r.fragmentSource = found->second;
+        const auto found = programSources.find(r.program);
+        if (found != programSources.end())
+            stages = found->second;
     }
+    r.fragmentSource = stages.fragment;
     r.width = viewport[2];
     r.height = viewport[3];
     r.blending = glIsEnabled(GL_BLEND) == GL_TRUE;
     r.depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
     DescribeTargets(r);
     DescribeTextures(r);
+    // The probe's replay comes first and leaves the state as it found it, so
+    // the draw itself and its query see nothing of it.
+    if (MarksBand(r.fragmentSource) && !stages.vertex.empty())
+        r.band = ProbeBand(stages.vertex, r.fragmentSource, call);
     // A query of the plugin's own on the same target would refuse ours: the
     // viewport then stands for the fragments.
     GLint running = 0;
     glGetQueryiv(GL_SAMPLES_PASSED, GL_CURRENT_QUERY, &running);
-    if (samplesQuery == 0)
+    // A query object per draw: names are per context, and a recording may
+    // run in another context than the one before.
+    GLuint samplesQuery = 0;
+    if (running == 0) {
         glGenQueries(1, &samplesQuery);
-    if (running == 0)
         glBeginQuery(GL_SAMPLES_PASSED, samplesQuery);
+    }
     call();
     r.fragments = static_cast<double>(r.width) * r.height;
     if (running == 0) {
         glEndQuery(GL_SAMPLES_PASSED);
         GLuint passed = 0;
         glGetQueryObjectuiv(samplesQuery, GL_QUERY_RESULT, &passed);
+        glDeleteQueries(1, &samplesQuery);
         r.fragments = passed;
     }
     records.push_back(r);
@@ -217,14 +231,14 @@ void WrappedLinkProgram(GLuint program)
     for (GLsizei k = 0; k < count; ++k) {
         GLint type = 0, length = 0;
         glGetShaderiv(shaders[k], GL_SHADER_TYPE, &type);
-        if (type != GL_FRAGMENT_SHADER)
+        if (type != GL_FRAGMENT_SHADER && type != GL_VERTEX_SHADER)
             continue;
         glGetShaderiv(shaders[k], GL_SHADER_SOURCE_LENGTH, &length);
         std::string source(static_cast<std::size_t>(std::max(length, 1)), '\0');
         glGetShaderSource(shaders[k], length, nullptr, &source[0]);
         source.resize(source.find('\0') == std::string::npos ? source.size() : source.find('\0'));
         std::lock_guard<std::mutex> lock(programsMutex);
-        fragmentSources[program] = source;
+        (type == GL_FRAGMENT_SHADER ? programSources[program].fragment : programSources[program].vertex) = source;
     }
 }
 

@@ -6,6 +6,8 @@
 // code does not change. Linux only: it leans on the dynamic loader.
 #pragma once
 
+#include "gpumodel/BandShareProbe.h"
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ struct DrawRecord {
     bool fullScreen = false;    // one quad over the viewport (two triangles, not instanced)
     std::vector<TextureRead> textures;
     std::string samplers; // the program's sampler names, which tell the passes apart
+    BandShare band;       // for a program that marks a band: the blocks that take it
 };
 
 // Starts catching shader sources and links (call before the plugin's first

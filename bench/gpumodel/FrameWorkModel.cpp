@@ -67,6 +67,14 @@ PassWork MeasurePass(const DrawRecord& draw)
     pass.label = "draw " + draw.format + " " + size + " [" + draw.samplers + "]";
     if (!draw.fragmentSource.empty())
         pass.perFragment = WorkOf(draw.fragmentSource);
+    if (draw.band.probed) {
+        const FragmentWork& withoutBand = WorkOf(WithBandNeverTaken(draw.fragmentSource));
+        if (BandChangesWork(pass.perFragment, withoutBand)) {
+            pass.band = draw.band;
+            if (draw.band.measured)
+                pass.perFragment = PricedByBandShare(pass.perFragment, withoutBand, draw.band.share);
+        }
+    }
     // A full-screen pass that discards shades every pixel of its viewport
     // and writes those that pass; an instanced one (debris pieces) counts
     // what passed, its shaded share unknown.
