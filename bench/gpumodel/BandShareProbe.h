@@ -64,7 +64,8 @@ BandShare ProbeBand(const std::string& vertexSource, const std::string& fragment
 bool BandChangesWork(const FragmentWork& withBand, const FragmentWork& withoutBand);
 
 // share x withBand + (1 - share) x withoutBand, every per-fragment count;
-// the flags are withBand's.
+// the flags and the reads by sampler (which already take both sides of
+// every branch) are withBand's.
 FragmentWork PricedByBandShare(const FragmentWork& withBand, const FragmentWork& withoutBand, double share);
 
 } // namespace qggpu
