@@ -579,6 +579,52 @@ TEST_P(CommonPreludeTest, RimTube3OfNoWidthIsTransparent)
     }
 }
 
+TEST_P(CommonPreludeTest, RimTubeShowsNowhereOutsideTheReachOfItsBand)
+{
+    // The tube skips its noise where the band test says it cannot show: there
+    // the whole tube, noise and all, must be exactly transparent. b runs
+    // across the contour along x, the noise changes along y and with the
+    // drift; a large lumpiness lets the noise carry the tube far past its
+    // width, so a reach that left out the noise fails. (The noise seldom comes
+    // near its bounds, so a reach a little too short could pass here: the
+    // reach follows from the bounds, as its comment says.)
+    const std::string probe = Probe(
+        "uniform vec2 uB; uniform float uWidth; uniform float uLumpy;\n"
+        "vec4 probe(vec2 uv) {\n"
+        "    float b = mix(uB.x, uB.y, uv.x);\n"
+        "    vec4 t = _rimTubeIn(uv, b, vec4(0.3, 0.8, 0.5, 0.6), uWidth, vec3(0.2), vec3(0.8), vec3(1.0), 0.9,"
+        " 0.35, uLumpy);\n"
+        "    return _rimBandReached(b, uWidth, 0.35, uLumpy) ? vec4(t.a > 0.0 ? 2.0 : 1.0) : t;\n"
+        "}");
+    struct Case {
+        float width, lumpy;
+    };
+    const Case cases[] = {{0.6f, 0.55f}, {0.6f, 4.0f}, {0.05f, 1.5f}, {1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        const std::string what = "width " + std::to_string(c.width) + ", lumpiness " + std::to_string(c.lumpy);
+        const std::vector<float> px =
+            Evaluate(probe, 512, 64, {},
+                     {{"uB", -0.2f, 1.4f}, {"uWidth", c.width}, {"uLumpy", c.lumpy}, {"fxRimDrift[1]", 0.37f, 5.2f},
+                      {"fxRimDrift[3]", 11.5f, -3.25f}});
+        ASSERT_EQ(px.size(), 512u * 64u * 4u) << what;
+        size_t outside = 0, shown = 0;
+        for (size_t i = 0; i < 512u * 64u; ++i) {
+            const Rgba out = Pixel(px, i);
+            if (out[3] >= 1.0f) {
+                shown += out[3] == 2.0f ? 1 : 0;
+                continue;
+            }
+            ++outside;
+            if (out[0] != 0.0f || out[1] != 0.0f || out[2] != 0.0f || out[3] != 0.0f) {
+                ADD_FAILURE() << what << ": the tube shows outside its band at pixel " << i;
+                break;
+            }
+        }
+        EXPECT_GT(outside, 512u * 64u / 8) << what << ": the sweep reaches past the band";
+        EXPECT_GT(shown, 0u) << what << ": the tube shows within the band";
+    }
+}
+
 TEST_P(CommonPreludeTest, HudOverLaysPremultipliedOverStraightColour)
 {
     const std::string probe = Probe(
