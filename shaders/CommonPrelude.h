@@ -519,46 +519,57 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
     return _rimTube3(uv, field(uv).b, _gradChannel(_gradTaps(uv), 2), width, c0, c1, hi, gloss, inset, lumpy);
 }
 
+// Whether every component is a finite float (NaN and infinities are not).
+bool _finite4(vec4 v) { return all(lessThan(abs(v), vec4(3.0e38))); }
+
 // The effect's colour as a lit relief over the body, with a tube along the
 // outline and a drop shadow where the relief is transparent.
 vec4 _make3DLit(vec4 fx, vec2 uv, _ReliefTaps t, float relief, float edge, float shadow) {
-    vec2 gB = t.slopes.xy;
-    vec2 gL = t.slopes.zw * step(0.2, t.c.r);
-    vec3 N = normalize(vec3(-(gB * 7.5 + gL * 2.2) * relief, 1.0));
-
     vec3 c = _straight(fx);
     float cm = max(c.r, max(c.g, c.b));
     vec3 hueC = cm > 1e-3 ? c / cm : vec3(1.0);
 
-    // The key light swings against the body's motion, so reflections slide
-    // as on a turning object.
-    vec2 bv = t.vel * 1.6;
-    vec3 Lk = normalize(vec3(-0.45 - bv.x * 0.5, 0.62 - bv.y * 0.5, 0.62));
-    vec3 Lr = normalize(vec3(0.75, 0.25, -0.35));
-    vec3 Lf = normalize(vec3(0.5, -0.3, 0.8));
-    vec3 Hk = normalize(Lk + vec3(0.0, 0.0, 1.0));
+    // Where the effect is fully transparent the lit colour is multiplied by
+    // its alpha, 0, so r is (0, 0, 0, 0) whatever the light, as long as the
+    // light is finite: it is for finite slopes, velocity, wide blur and
+    // relief (c is 0 there and every term of lit is bounded). Other inputs
+    // are lit as they always were, so a NaN reaches safePM as before.
+    vec4 r = vec4(0.0);
+    if (!(fx.a == 0.0 && _finite4(t.slopes) && _finite4(vec4(t.vel, t.c.b, relief)))) {
+        vec2 gB = t.slopes.xy;
+        vec2 gL = t.slopes.zw * step(0.2, t.c.r);
+        vec3 N = normalize(vec3(-(gB * 7.5 + gL * 2.2) * relief, 1.0));
 
-    float dk = max(dot(N, Lk), 0.0);
-    float df = max(dot(N, Lf), 0.0);
-    float wrapR = clamp((dot(N, Lr) + 0.55) / 1.55, 0.0, 1.0);
-    float fo = 1.0 - max(N.z, 0.0);
-    float fres = fo * fo * sqrt(fo);
-    // nh^110 and nh^14 from one chain of squares.
-    float nh = max(dot(N, Hk), 0.0);
-    float nh2 = nh * nh;
-    float nh4 = nh2 * nh2;
-    float nh8 = nh4 * nh4;
-    float nh32 = (nh8 * nh8) * (nh8 * nh8);
-    float broad = nh8 * nh4 * nh2;
-    float coat = nh32 * nh32 * nh32 * broad;
-    float ao = mix(0.55, 1.0, smoothstep(0.45, 0.92, t.c.b));
+        // The key light swings against the body's motion, so reflections
+        // slide as on a turning object.
+        vec2 bv = t.vel * 1.6;
+        vec3 Lk = normalize(vec3(-0.45 - bv.x * 0.5, 0.62 - bv.y * 0.5, 0.62));
+        vec3 Lr = normalize(vec3(0.75, 0.25, -0.35));
+        vec3 Lf = normalize(vec3(0.5, -0.3, 0.8));
+        vec3 Hk = normalize(Lk + vec3(0.0, 0.0, 1.0));
 
-    vec3 lit = c * (vec3(1.0, 0.96, 0.9) * dk + vec3(0.75, 0.85, 1.0) * df * 0.28 + 0.4) * ao
-             + vec3(1.0, 0.97, 0.92) * (coat * 0.95 + broad * 0.18)
-             + mix(vec3(0.65, 0.8, 1.0), hueC, 0.65) * fres * wrapR * 0.9;
-    lit = 1.0 - exp(-lit * 1.7);
-    lit = mix(vec3(luma(lit)), lit, 1.18);
-    vec4 r = vec4(mix(c, lit, clamp(relief * 1.1, 0.0, 1.0)) * fx.a, fx.a);
+        float dk = max(dot(N, Lk), 0.0);
+        float df = max(dot(N, Lf), 0.0);
+        float wrapR = clamp((dot(N, Lr) + 0.55) / 1.55, 0.0, 1.0);
+        float fo = 1.0 - max(N.z, 0.0);
+        float fres = fo * fo * sqrt(fo);
+        // nh^110 and nh^14 from one chain of squares.
+        float nh = max(dot(N, Hk), 0.0);
+        float nh2 = nh * nh;
+        float nh4 = nh2 * nh2;
+        float nh8 = nh4 * nh4;
+        float nh32 = (nh8 * nh8) * (nh8 * nh8);
+        float broad = nh8 * nh4 * nh2;
+        float coat = nh32 * nh32 * nh32 * broad;
+        float ao = mix(0.55, 1.0, smoothstep(0.45, 0.92, t.c.b));
+
+        vec3 lit = c * (vec3(1.0, 0.96, 0.9) * dk + vec3(0.75, 0.85, 1.0) * df * 0.28 + 0.4) * ao
+                 + vec3(1.0, 0.97, 0.92) * (coat * 0.95 + broad * 0.18)
+                 + mix(vec3(0.65, 0.8, 1.0), hueC, 0.65) * fres * wrapR * 0.9;
+        lit = 1.0 - exp(-lit * 1.7);
+        lit = mix(vec3(luma(lit)), lit, 1.18);
+        r = vec4(mix(c, lit, clamp(relief * 1.1, 0.0, 1.0)) * fx.a, fx.a);
+    }
 
     // The tube reads the same taps as the gradient, and the centre tap. Only
     // its band needs its tint (a read of the input) and its noise.
