@@ -535,18 +535,26 @@ std::vector<qggpu::PassWork> RecordFrame(const std::function<void()>& frame)
     return passes;
 }
 
-// The measured share of a program's band beside its pass, or why it is
-// priced at the band's side throughout.
-std::string BandNote(const qggpu::BandShare& band)
+// The measured shares of a program's marked branches beside its pass, or
+// why they are priced at their sides throughout.
+std::string BranchNote(const qggpu::BranchShares& branches)
 {
-    if (!band.probed)
+    std::string note;
+    for (int k = 0; k < qggpu::kBranchHooks; ++k) {
+        if (!branches.changesWork[k])
+            continue;
+        char share[64];
+        std::snprintf(share, sizeof share, "%s in %.1f%%", qggpu::kBranchHookLabels[k], branches.share[k] * 100.0);
+        note += (note.empty() ? "" : ", ") + std::string(share);
+    }
+    if (note.empty())
         return "";
-    if (!band.measured)
-        return " (band not measured, " + band.error + ": priced with the band everywhere)";
-    char note[96];
-    std::snprintf(note, sizeof note, " (band in %.1f%% of %ld %dx%d blocks)", band.share * 100.0, band.shadedBlocks,
-                  qggpu::kBandBlock, qggpu::kBandBlock);
-    return note;
+    if (!branches.measured)
+        return " (branches not measured, " + branches.error + ": priced at their sides everywhere)";
+    char blocks[64];
+    std::snprintf(blocks, sizeof blocks, " of %ld %dx%d blocks", branches.shadedBlocks, qggpu::kBranchBlock,
+                  qggpu::kBranchBlock);
+    return " (" + note + blocks + ")";
 }
 
 void PrintPasses(const std::vector<qggpu::PassWork>& passes)
@@ -561,7 +569,7 @@ void PrintPasses(const std::vector<qggpu::PassWork>& passes)
                     p.fragments / 1e6, w.alu, w.transcendentals, w.filteredReads, w.fetches,
                     (p.bytesRead + p.bytesWritten) / 1e6, desk.ms, desk.bound, lapt.ms, lapt.bound,
                     w.loopsLeft > 0 ? " (a loop left rolled: its body once)" : "",
-                    w.discards ? " (discards)" : "", BandNote(p.band).c_str());
+                    w.discards ? " (discards)" : "", BranchNote(p.branches).c_str());
     }
 }
 
@@ -614,7 +622,7 @@ int GpuModel(const ffglhost::PluginHost& host)
     }
     std::printf("the frame's work on a GPU, counted from one recorded frame per row (fragments shaded as samples passed, or the viewport for a full-screen pass that discards; "
                 "per-fragment work from the SPIR-V of each program, fixed loops unrolled, a branch's costliest "
-                "side, a marked band by the measured share of 8x8 blocks that take it); estimates by a roofline on published peak rates: %s and %s. Bound: a(lu), s(pecial "
+                "side, a marked branch by the measured share of 8x8 blocks that take it); estimates by a roofline on published peak rates: %s and %s. Bound: a(lu), s(pecial "
                 "functions), t(exture), m(emory), p(ixel writes)\n",
                 qggpu::ReferenceGpus()[0].name, qggpu::ReferenceGpus()[1].name);
     struct Summary {

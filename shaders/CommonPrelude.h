@@ -456,13 +456,16 @@ vec2 inertiaP(vec2 p) {
     return vec2(d.x * ASPECT(), d.y) * Inertia;
 }
 
-// The tube's band test goes through this hook. The plugin takes the plain
-// condition; the GPU work model (bench/gpumodel) links variants of a program
-// that define it first: one that marks the pixels taking the band, and one
-// with the band never taken, to price the program where a block of pixels
-// skips it.
+// The tube's band test and the relief's lighting test go through these
+// hooks. The plugin takes the plain conditions; the GPU work model
+// (bench/gpumodel) links variants of a program that define them first: one
+// that marks the pixels taking each side, and one per hook with its side
+// never taken, to price the program where a block of pixels skips a side.
 #ifndef FX_RIM_BAND
 #define FX_RIM_BAND(reached) (reached)
+#endif
+#ifndef FX_RELIEF_LIT
+#define FX_RELIEF_LIT(lit) (lit)
 #endif
 
 // The tube's contour level and half width.
@@ -535,7 +538,7 @@ vec4 _make3DLit(vec4 fx, vec2 uv, _ReliefTaps t, float relief, float edge, float
     // relief (c is 0 there and every term of lit is bounded). Other inputs
     // are lit as they always were, so a NaN reaches safePM as before.
     vec4 r = vec4(0.0);
-    if (!(fx.a == 0.0 && _finite4(t.slopes) && _finite4(vec4(t.vel, t.c.b, relief)))) {
+    if (FX_RELIEF_LIT(!(fx.a == 0.0 && _finite4(t.slopes) && _finite4(vec4(t.vel, t.c.b, relief))))) {
         vec2 gB = t.slopes.xy;
         vec2 gL = t.slopes.zw * step(0.2, t.c.r);
         vec3 N = normalize(vec3(-(gB * 7.5 + gL * 2.2) * relief, 1.0));

@@ -197,8 +197,8 @@ void RecordDraw(bool fullScreen, Call call)
     DescribeTextures(r);
     // The probe's replay comes first and leaves the state as it found it, so
     // the draw itself and its query see nothing of it.
-    if (MarksBand(r.fragmentSource) && !stages.vertex.empty())
-        r.band = ProbeBand(stages.vertex, r.fragmentSource, call);
+    if (MarksBranches(r.fragmentSource) && !stages.vertex.empty())
+        r.branches = ProbeBranches(stages.vertex, r.fragmentSource, call);
     // A query of the plugin's own on the same target would refuse ours: the
     // viewport then stands for the fragments.
     GLint running = 0;

@@ -6,7 +6,7 @@
 // code does not change. Linux only: it leans on the dynamic loader.
 #pragma once
 
-#include "gpumodel/BandShareProbe.h"
+#include "gpumodel/BranchShareProbe.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +35,7 @@ struct DrawRecord {
     bool fullScreen = false;    // one quad over the viewport (two triangles, not instanced)
     std::vector<TextureRead> textures;
     std::string samplers; // the program's sampler names, which tell the passes apart
-    BandShare band;       // for a program that marks a band: the blocks that take it
+    BranchShares branches; // for a program with marked branches: the blocks that take them
 };
 
 // Starts catching shader sources and links (call before the plugin's first

@@ -67,12 +67,15 @@ PassWork MeasurePass(const DrawRecord& draw)
     pass.label = "draw " + draw.format + " " + size + " [" + draw.samplers + "]";
     if (!draw.fragmentSource.empty())
         pass.perFragment = WorkOf(draw.fragmentSource);
-    if (draw.band.probed) {
-        const FragmentWork& withoutBand = WorkOf(WithBandNeverTaken(draw.fragmentSource));
-        if (BandChangesWork(pass.perFragment, withoutBand)) {
-            pass.band = draw.band;
-            if (draw.band.measured)
-                pass.perFragment = PricedByBandShare(pass.perFragment, withoutBand, draw.band.share);
+    if (draw.branches.probed) {
+        pass.branches = draw.branches;
+        const FragmentWork withEverySide = pass.perFragment;
+        for (int k = 0; k < kBranchHooks; ++k) {
+            const FragmentWork& without = WorkOf(WithBranchNeverTaken(draw.fragmentSource, k));
+            pass.branches.changesWork[k] = BranchChangesWork(withEverySide, without);
+            if (pass.branches.changesWork[k] && draw.branches.measured)
+                pass.perFragment =
+                    LessTheSkippedShare(pass.perFragment, withEverySide, without, draw.branches.share[k]);
         }
     }
     // A full-screen pass that discards shades every pixel of its viewport

@@ -29,7 +29,7 @@ struct PassWork {
     double fragments = 0; // shaded
     FragmentWork perFragment;
     double bytesRead = 0, bytesWritten = 0, pixelsWritten = 0;
-    BandShare band; // where the program's band changes its work: perFragment is priced by this share
+    BranchShares branches; // for a program with marked branches: perFragment is priced by their shares
 };
 
 struct PassTime {

@@ -1,4 +1,4 @@
-#include "gpumodel/BandShareProbe.h"
+#include "gpumodel/BranchShareProbe.h"
 
 #include "host/HostGl.h"
 #include "host/HostProgram.h"
@@ -37,21 +37,30 @@ std::string WithHeader(const std::string& source, const std::string& header)
     return text + header + source.substr(at);
 }
 
-// The probe's hook notes the band in a global its own main writes out.
-const char* const kProbeHeader = R"GLSL(#define FX_RIM_BAND(reached) _qgProbeBand(reached)
-#define main _qgProbeMain
-bool _qgProbeTook = false;
-bool _qgProbeBand(bool reached) {
-    if (reached) _qgProbeTook = true;
-    return reached;
+// The probe's hooks note their sides in globals its own main writes out.
+std::string ProbeHeader()
+{
+    std::string text;
+    for (int k = 0; k < kBranchHooks; ++k)
+        text += std::string("#define ") + kBranchHookNames[k] + "(taken) _qgProbeMark(taken, " + std::to_string(k) +
+                ")\n";
+    return text + R"GLSL(#define main _qgProbeMain
+bvec2 _qgProbeTook = bvec2(false);
+bool _qgProbeMark(bool taken, int hook) {
+    if (taken) {
+        if (hook == 0) _qgProbeTook.x = true;
+        else _qgProbeTook.y = true;
+    }
+    return taken;
 }
 )GLSL";
+}
 
 const char* const kProbeMain = R"GLSL(
 #undef main
 void main() {
     _qgProbeMain();
-    fragColor = vec4(_qgProbeTook ? 1.0 : 0.0, 1.0, 0.0, 1.0);
+    fragColor = vec4(_qgProbeTook.x ? 1.0 : 0.0, 1.0, _qgProbeTook.y ? 1.0 : 0.0, 1.0);
 }
 )GLSL";
 
@@ -205,51 +214,62 @@ void Attach(GLenum attachment, GLuint texture, GLint level, GLint layer)
 
 } // namespace
 
-bool MarksBand(const std::string& fragmentSource)
+const char* const kBranchHookNames[kBranchHooks] = {"FX_RIM_BAND", "FX_RELIEF_LIT"};
+const char* const kBranchHookLabels[kBranchHooks] = {"band", "lit"};
+
+bool MarksBranches(const std::string& fragmentSource)
 {
-    return fragmentSource.find("#define FX_RIM_BAND(") != std::string::npos;
+    for (const char* name : kBranchHookNames)
+        if (fragmentSource.find(std::string("#define ") + name + "(") != std::string::npos)
+            return true;
+    return false;
 }
 
-std::string WithBandNeverTaken(const std::string& fragmentSource)
+std::string WithBranchNeverTaken(const std::string& fragmentSource, int hook)
 {
-    return WithHeader(fragmentSource, "#define FX_RIM_BAND(reached) false\n");
+    return WithHeader(fragmentSource, std::string("#define ") + kBranchHookNames[hook] + "(taken) false\n");
 }
 
-std::string BandProbeSource(const std::string& fragmentSource)
+std::string BranchProbeSource(const std::string& fragmentSource)
 {
-    return WithHeader(fragmentSource, kProbeHeader) + kProbeMain;
+    return WithHeader(fragmentSource, ProbeHeader()) + kProbeMain;
 }
 
-BandShare CountBandBlocks(const std::vector<unsigned char>& rgba, int x0, int y0, int width, int height)
+BranchShares CountBranchBlocks(const std::vector<unsigned char>& rgba, int x0, int y0, int width, int height)
 {
-    BandShare r;
+    BranchShares r;
     r.probed = true;
     r.measured = true;
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4)
         return r;
-    const int bx0 = x0 / kBandBlock, by0 = y0 / kBandBlock;
-    const int columns = (x0 + width - 1) / kBandBlock - bx0 + 1;
-    const int rows = (y0 + height - 1) / kBandBlock - by0 + 1;
-    std::vector<unsigned char> marks(static_cast<std::size_t>(columns) * rows, 0); // 1 shaded, 2 band
+    const int bx0 = x0 / kBranchBlock, by0 = y0 / kBranchBlock;
+    const int columns = (x0 + width - 1) / kBranchBlock - bx0 + 1;
+    const int rows = (y0 + height - 1) / kBranchBlock - by0 + 1;
+    // Per block: 1 shaded, 2 the first hook's side, 4 the second's.
+    std::vector<unsigned char> marks(static_cast<std::size_t>(columns) * rows, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-            unsigned char& m = marks[static_cast<std::size_t>((y0 + y) / kBandBlock - by0) * columns +
-                                     ((x0 + x) / kBandBlock - bx0)];
-            m |= static_cast<unsigned char>((p[1] > 127 ? 1 : 0) | (p[0] > 127 ? 2 : 0));
+            unsigned char& m = marks[static_cast<std::size_t>((y0 + y) / kBranchBlock - by0) * columns +
+                                     ((x0 + x) / kBranchBlock - bx0)];
+            m |= static_cast<unsigned char>((p[1] > 127 ? 1 : 0) | (p[0] > 127 ? 2 : 0) | (p[2] > 127 ? 4 : 0));
         }
     for (const unsigned char m : marks) {
-        r.shadedBlocks += (m & 1) != 0 ? 1 : 0;
-        r.bandBlocks += (m & 3) == 3 ? 1 : 0;
+        if ((m & 1) == 0)
+            continue;
+        ++r.shadedBlocks;
+        for (int k = 0; k < kBranchHooks; ++k)
+            r.takenBlocks[k] += (m & (2 << k)) != 0 ? 1 : 0;
     }
-    r.share = r.shadedBlocks > 0 ? static_cast<double>(r.bandBlocks) / r.shadedBlocks : 1.0;
+    for (int k = 0; k < kBranchHooks; ++k)
+        r.share[k] = r.shadedBlocks > 0 ? static_cast<double>(r.takenBlocks[k]) / r.shadedBlocks : 1.0;
     return r;
 }
 
-BandShare ProbeBand(const std::string& vertexSource, const std::string& fragmentSource,
-                    const std::function<void()>& replay)
+BranchShares ProbeBranches(const std::string& vertexSource, const std::string& fragmentSource,
+                           const std::function<void()>& replay)
 {
-    BandShare failed;
+    BranchShares failed;
     failed.probed = true;
     GLint framebuffer = 0, type = GL_NONE, original = 0, level = 0, layer = 0, viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
@@ -270,7 +290,7 @@ BandShare ProbeBand(const std::string& vertexSource, const std::string& fragment
                                           GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
     glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                           GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER, &layer);
-    const GLuint probe = ffglhost::LinkHostProgram(vertexSource.c_str(), BandProbeSource(fragmentSource).c_str());
+    const GLuint probe = ffglhost::LinkHostProgram(vertexSource.c_str(), BranchProbeSource(fragmentSource).c_str());
     if (probe == 0) {
         failed.error = "the probe variant does not link";
         return failed;
@@ -315,23 +335,24 @@ BandShare ProbeBand(const std::string& vertexSource, const std::string& fragment
     glDeleteFramebuffers(1, &readFramebuffer);
     glDeleteTextures(1, &scratch);
     glDeleteProgram(probe);
-    return CountBandBlocks(pixels, viewport[0], viewport[1], viewport[2], viewport[3]);
+    return CountBranchBlocks(pixels, viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-bool BandChangesWork(const FragmentWork& withBand, const FragmentWork& withoutBand)
+bool BranchChangesWork(const FragmentWork& withSide, const FragmentWork& withoutSide)
 {
-    return withBand.alu != withoutBand.alu || withBand.transcendentals != withoutBand.transcendentals ||
-           withBand.filteredReads != withoutBand.filteredReads || withBand.fetches != withoutBand.fetches;
+    return withSide.alu != withoutSide.alu || withSide.transcendentals != withoutSide.transcendentals ||
+           withSide.filteredReads != withoutSide.filteredReads || withSide.fetches != withoutSide.fetches;
 }
 
-FragmentWork PricedByBandShare(const FragmentWork& withBand, const FragmentWork& withoutBand, double share)
+FragmentWork LessTheSkippedShare(const FragmentWork& priced, const FragmentWork& withSide,
+                                 const FragmentWork& withoutSide, double share)
 {
-    const auto blend = [share](double a, double b) { return share * a + (1.0 - share) * b; };
-    FragmentWork w = withBand;
-    w.alu = blend(withBand.alu, withoutBand.alu);
-    w.transcendentals = blend(withBand.transcendentals, withoutBand.transcendentals);
-    w.filteredReads = blend(withBand.filteredReads, withoutBand.filteredReads);
-    w.fetches = blend(withBand.fetches, withoutBand.fetches);
+    const double skipped = 1.0 - share;
+    FragmentWork w = priced;
+    w.alu -= skipped * (withSide.alu - withoutSide.alu);
+    w.transcendentals -= skipped * (withSide.transcendentals - withoutSide.transcendentals);
+    w.filteredReads -= skipped * (withSide.filteredReads - withoutSide.filteredReads);
+    w.fetches -= skipped * (withSide.fetches - withoutSide.fetches);
     return w;
 }
 

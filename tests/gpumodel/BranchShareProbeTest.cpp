@@ -1,8 +1,8 @@
-// The band probe on a small program whose band falls on known pixels: the
-// share of shaded 8x8 blocks it measures, what the model then prices, that
-// the draw itself is untouched, and that a probe that cannot be built says
-// so instead of giving a share.
-#include "gpumodel/BandShareProbe.h"
+// The branch probe on a small program whose two marked sides fall on known
+// pixels: the shares of shaded 8x8 blocks it measures, what the model then
+// prices, that the draw itself is untouched, and that a probe that cannot be
+// built says so instead of giving shares.
+#include "gpumodel/BranchShareProbe.h"
 #include "gpumodel/DrawRecorder.h"
 #include "gpumodel/FrameWorkModel.h"
 
@@ -29,12 +29,16 @@ void main() {
 // The band: columns 3 and 4 of every 16 left of uEdge, row uRows[1].y of
 // every 16 above row 8, below row 48, where uGate's first texel is red. Each
 // uniform and the texture change which blocks it reaches, so a probe that
-// does not copy them measures another share. The band's side is the costly
-// one.
+// does not copy them measures another share. The second side ("lit"): the
+// columns from 56 on. Both sides are the costly ones.
 const char* const kBandHead = R"GLSL(#version 410 core
 )GLSL";
 const char* const kBandHook = R"GLSL(#ifndef FX_RIM_BAND
 #define FX_RIM_BAND(reached) (reached)
+#endif
+)GLSL";
+const char* const kLitHook = R"GLSL(#ifndef FX_RELIEF_LIT
+#define FX_RELIEF_LIT(lit) (lit)
 #endif
 )GLSL";
 const char* const kBandBody = R"GLSL(uniform sampler2D uGate;
@@ -51,6 +55,12 @@ void main() {
             c = sin(c * 1.7 + float(k));
         fragColor = vec4(abs(c), 1.0);
     }
+    if (FX_RELIEF_LIT(p.x >= 56)) {
+        float e = fragColor.r;
+        for (int k = 0; k < 6; ++k)
+            e = exp(e * 0.5 - 1.0);
+        fragColor.b = e;
+    }
 }
 )GLSL";
 
@@ -61,7 +71,7 @@ std::string BandProgram(const std::string& output = "fragColor", const char* hoo
     for (std::size_t at = body.find("fragColor"); at != std::string::npos;
          at = body.find("fragColor", at + output.size()))
         body.replace(at, 9, output);
-    return std::string(kBandHead) + hook + "out vec4 " + output + ";\n" + body;
+    return std::string(kBandHead) + hook + kLitHook + "out vec4 " + output + ";\n" + body;
 }
 
 // A 64x64 RGBA8 target with a depth texture whose top half (rows 32 up) is
@@ -132,7 +142,7 @@ struct Target {
     }
 };
 
-class BandShareProbe : public ::testing::Test {
+class BranchShareProbe : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -183,7 +193,7 @@ protected:
     Target target_;
 };
 
-TEST_F(BandShareProbe, MeasuresTheShareOfShadedBlocksThatTakeTheBandAndLeavesTheDrawAlone)
+TEST_F(BranchShareProbe, MeasuresTheSharesOfShadedBlocksThatTakeEachSideAndLeavesTheDrawAlone)
 {
     const std::string source = BandProgram();
     const GLuint program = qgbench::LinkProgram(kVertex, source.c_str());
@@ -192,19 +202,24 @@ TEST_F(BandShareProbe, MeasuresTheShareOfShadedBlocksThatTakeTheBandAndLeavesThe
     // lie on the window's grid of 8, not the viewport's: columns 0, 2 and 4
     // (pixels 3-4, 19-20, 35-36) and rows 1 and 3 (pixels 13 and 29) of the
     // 8 x 4 blocks below the nearer depth. From x0 = 4 the viewport's own
-    // grid would put pixels 19 and 20 in two blocks.
+    // grid would put pixels 19 and 20 in two blocks. The lit side takes
+    // block column 7.
     struct Case {
         int x0;
-        long shaded, band;
+        long shaded, band, lit;
     };
-    for (const Case c : {Case{0, 32, 6}, Case{4, 32, 6}}) {
+    for (const Case c : {Case{0, 32, 6, 4}, Case{4, 32, 6, 4}}) {
         const std::string what = "viewport from x " + std::to_string(c.x0);
         const qggpu::DrawRecord draw = RecordDraw(program, c.x0);
-        ASSERT_TRUE(draw.band.probed) << what;
-        ASSERT_TRUE(draw.band.measured) << what << ": " << draw.band.error;
-        EXPECT_EQ(draw.band.shadedBlocks, c.shaded) << what;
-        EXPECT_EQ(draw.band.bandBlocks, c.band) << what;
-        EXPECT_DOUBLE_EQ(draw.band.share, static_cast<double>(c.band) / c.shaded) << what;
+        const qggpu::BranchShares& measured = draw.branches;
+        ASSERT_TRUE(measured.probed) << what;
+        ASSERT_TRUE(measured.measured) << what << ": " << measured.error;
+        EXPECT_EQ(measured.shadedBlocks, c.shaded) << what;
+        EXPECT_EQ(measured.takenBlocks[0], c.band) << what;
+        EXPECT_EQ(measured.takenBlocks[1], c.lit) << what;
+        const double shares[2] = {static_cast<double>(c.band) / c.shaded, static_cast<double>(c.lit) / c.shaded};
+        EXPECT_DOUBLE_EQ(measured.share[0], shares[0]) << what;
+        EXPECT_DOUBLE_EQ(measured.share[1], shares[1]) << what;
         // The query counted the draw alone: the bottom half of the viewport.
         EXPECT_EQ(draw.fragments, (64 - c.x0) * 32) << what;
 
@@ -230,25 +245,31 @@ TEST_F(BandShareProbe, MeasuresTheShareOfShadedBlocksThatTakeTheBandAndLeavesThe
         EXPECT_EQ(static_cast<GLuint>(current), program) << what;
         EXPECT_EQ(depthMask, GL_TRUE) << what;
 
-        // The pass is priced by the share between the program with the band
-        // and the program with the band never taken, which is cheaper.
+        // The pass is priced as the program with both sides, less each
+        // side's work in the blocks that skip it; each side is costly.
         const qggpu::FragmentWork with = qggpu::CountFragmentWork(source);
-        const qggpu::FragmentWork without = qggpu::CountFragmentWork(qggpu::WithBandNeverTaken(source));
-        ASSERT_TRUE(with.compiled && without.compiled) << with.error << without.error;
-        EXPECT_GE(with.transcendentals, without.transcendentals + 24) << what;
+        const qggpu::FragmentWork without[2] = {
+            qggpu::CountFragmentWork(qggpu::WithBranchNeverTaken(source, 0)),
+            qggpu::CountFragmentWork(qggpu::WithBranchNeverTaken(source, 1))};
+        ASSERT_TRUE(with.compiled && without[0].compiled && without[1].compiled)
+            << with.error << without[0].error << without[1].error;
+        EXPECT_GE(with.transcendentals, without[0].transcendentals + 24) << what;
+        EXPECT_GE(with.transcendentals, without[1].transcendentals + 6) << what;
         const qggpu::PassWork pass = qggpu::MeasurePass(draw);
-        const double share = static_cast<double>(c.band) / c.shaded;
-        EXPECT_DOUBLE_EQ(pass.band.share, share) << what;
-        EXPECT_DOUBLE_EQ(pass.perFragment.alu, share * with.alu + (1 - share) * without.alu) << what;
-        EXPECT_DOUBLE_EQ(pass.perFragment.transcendentals,
-                         share * with.transcendentals + (1 - share) * without.transcendentals)
-            << what;
+        EXPECT_TRUE(pass.branches.changesWork[0] && pass.branches.changesWork[1]) << what;
+        double alu = with.alu, transcendentals = with.transcendentals;
+        for (int k = 0; k < 2; ++k) {
+            alu -= (1 - shares[k]) * (with.alu - without[k].alu);
+            transcendentals -= (1 - shares[k]) * (with.transcendentals - without[k].transcendentals);
+        }
+        EXPECT_DOUBLE_EQ(pass.perFragment.alu, alu) << what;
+        EXPECT_DOUBLE_EQ(pass.perFragment.transcendentals, transcendentals) << what;
     }
     glUseProgram(0);
     glDeleteProgram(program);
 }
 
-TEST_F(BandShareProbe, AProbeThatCannotBeBuiltGivesNoShareAndThePassKeepsTheBandEverywhere)
+TEST_F(BranchShareProbe, AProbeThatCannotBeBuiltGivesNoSharesAndThePassKeepsEverySideEverywhere)
 {
     // A probe needs the output named fragColor, and a hook that a definition
     // ahead of it can replace.
@@ -263,12 +284,12 @@ TEST_F(BandShareProbe, AProbeThatCannotBeBuiltGivesNoShareAndThePassKeepsTheBand
         const GLuint program = qgbench::LinkProgram(kVertex, c.source.c_str());
         ASSERT_NE(program, 0u) << c.what;
         const qggpu::DrawRecord draw = RecordDraw(program, 0);
-        EXPECT_TRUE(draw.band.probed) << c.what;
-        EXPECT_FALSE(draw.band.measured) << c.what;
-        EXPECT_FALSE(draw.band.error.empty()) << c.what;
+        EXPECT_TRUE(draw.branches.probed) << c.what;
+        EXPECT_FALSE(draw.branches.measured) << c.what;
+        EXPECT_FALSE(draw.branches.error.empty()) << c.what;
         EXPECT_EQ(draw.fragments, 64 * 32) << c.what;
         const qggpu::PassWork pass = qggpu::MeasurePass(draw);
-        EXPECT_FALSE(pass.band.measured) << c.what;
+        EXPECT_FALSE(pass.branches.measured) << c.what;
         EXPECT_EQ(pass.perFragment.alu, qggpu::CountFragmentWork(c.source).alu) << c.what;
         glUseProgram(0);
         glDeleteProgram(program);
