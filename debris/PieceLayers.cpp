@@ -69,6 +69,12 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
         }
         glDrawBuffers(kPieceLayerCount, attachments);
         ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        // Clear once when made: a frame clears the layers only on the tiles
+        // it reaches, and what it leaves, though never read, stays finite.
+        const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < kPieceLayerCount && ok; ++k) {
+            glClearBufferfv(GL_COLOR, k, zero);
+        }
     }
     if (ok) {
         outputWidth_ = w;
@@ -77,15 +83,6 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
         Release();
     }
     return ok;
-}
-
-void PieceLayers::ClearPieceLayers(const gl::FramebufferBindings& restore) const
-{
-    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    gl::FramebufferBindingScope bound(framebuffer_, restore);
-    for (int k = 0; k < kPieceLayerCount; ++k) {
-        glClearBufferfv(GL_COLOR, k, zero);
-    }
 }
 
 void PieceLayers::ClearShadowStrip(const gl::FramebufferBindings& restore) const

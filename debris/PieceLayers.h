@@ -9,8 +9,9 @@
 // to 1080p are one band.
 //
 // Beside them, one texel for each 32 x 32 pixel tile of the output marks the
-// tiles a piece can reach this frame: only those are composited with the
-// layers, the rest of the output is the picture alone.
+// tiles a piece can reach this frame: only those are cleared in the piece
+// layers and composited with them, the rest of the output is the picture
+// alone.
 #pragma once
 
 #include "gl/FramebufferBindingScope.h"
@@ -38,10 +39,12 @@ public:
     // next Prepare makes the layers anew.
     void SetPixelBudget(std::int64_t pixels);
 
-    // Transparent black in every piece layer, before a band's pieces are
-    // drawn, or in the shadow strip; the given framebuffers are bound again
-    // afterwards.
-    void ClearPieceLayers(const gl::FramebufferBindings& restore) const;
+    // Transparent black in the whole shadow strip before the floor shadows
+    // are drawn, or in the tiles map before a frame's pieces mark theirs;
+    // the given framebuffers are bound again afterwards. The piece layers are
+    // cleared whole when made and then by the layer's own draw, on the marked
+    // tiles only: their other texels are never read, and hold what an
+    // earlier band or frame drew there.
     void ClearShadowStrip(const gl::FramebufferBindings& restore) const;
     void ClearReachedTiles(const gl::FramebufferBindings& restore) const;
 

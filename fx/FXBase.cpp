@@ -93,6 +93,7 @@ void FXBase::SetupEffect(const char* shaderText, bool make3D, std::int32_t mater
     // inertia.
     switches_.genericInertia = NeedsGenericInertia(text);
     volumeLighting_ = UsesVolumeLighting(text);
+    mayDiscard_ = MayDiscard(text) || MayDiscard(shaders::kCommonPrelude);
     switches_.reliefPack = make3D || volumeLighting_;
     AppendFrameworkParams(make3D, maskVariant);
 

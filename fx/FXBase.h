@@ -186,6 +186,10 @@ private:
     bool useMovingOnly_ = true;
     // The effect text lights by volume (vol3D).
     bool volumeLighting_ = false;
+    // The effect's text or the prelude may discard: its draw into a shared
+    // target may leave pixels of another instance's picture, so the target
+    // is cleared first.
+    bool mayDiscard_ = true;
     // Set at Init: the effect program or effect memory reads the motion field.
     bool motionReadByEffect_ = true;
     bool stateOn_ = false;

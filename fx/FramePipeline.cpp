@@ -214,9 +214,11 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
     if (offscreen != 0) {
         boundOffscreen.emplace(offscreen, f.host);
         glViewport(0, 0, offscreenSize.width, offscreenSize.height);
-        if (!report_.movingOnly) {
-            // Shared with other instances: whatever they drew must not show.
-            // The moving pixels' composite writes every pixel.
+        if (!report_.movingOnly && mayDiscard_) {
+            // Shared with other instances: whatever they drew must not show
+            // where the effect discards. Its quad, drawn over the whole
+            // target without blending, writes every pixel it keeps, and the
+            // moving pixels' composite writes every pixel.
             const GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             glClearBufferfv(GL_COLOR, 0, clear);
         }

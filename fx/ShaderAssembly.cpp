@@ -170,6 +170,14 @@ bool UsesVolumeLighting(std::string_view effectText)
     return CodeHasIdentifierContaining(effectText, "vol3D");
 }
 
+bool MayDiscard(std::string_view effectText)
+{
+    for (const TextSpan& word : CodeIdentifiers(effectText)) {
+        if (effectText.substr(word.pos, word.length) == "discard") return true;
+    }
+    return effectText.find("##") != std::string_view::npos;
+}
+
 std::string RenameMain(std::string_view text, std::string_view newName)
 {
     std::string out;

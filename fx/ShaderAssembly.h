@@ -57,6 +57,11 @@ bool NeedsGenericInertia(std::string_view effectText);
 // contains "vol3D" (vol3D, vol3DPM). Comments do not count.
 bool UsesVolumeLighting(std::string_view effectText);
 
+// True when the effect's code may discard a fragment, which leaves the pixel
+// of its target as it was: the word discard stands in it, or "##" pastes
+// tokens that could spell it. Comments do not count.
+bool MayDiscard(std::string_view effectText);
+
 // Renames the function main to newName in every form GLSL allows: the name
 // "main" in code followed by "(" after any spaces, line breaks and comments
 // ("void main(void)", "void main ()", "void\nmain /* entry */ ()"). The

@@ -61,12 +61,16 @@ protected:
         return unmarked;
     }
 
-    // The two layers' pieces, layers and output after one more frame.
+    // The two layers' pieces, layers and output after one more frame. The
+    // frame clears the layers only on the tiles it marks; cleared whole
+    // before it, they hold all it drew and nothing else.
     void ExpectSameAfterStep(qgtest::DebrisHarness& narrow, qgtest::DebrisHarness& whole,
                              const qgtest::DebrisStep& step, int frame)
     {
-        for (qgtest::DebrisHarness* h : {&narrow, &whole})
+        for (qgtest::DebrisHarness* h : {&narrow, &whole}) {
+            h->FillPieceLayers({0.0f, 0.0f, 0.0f, 0.0f});
             h->Step(step);
+        }
         const debris::PieceLayers& layers = narrow.Layer().Layers();
         for (int k = 0; k < debris::kPieceLayerCount; ++k) {
             const auto layer = static_cast<debris::PieceLayer>(k);

@@ -293,6 +293,48 @@ TEST_F(FramePipelineTest, InstancesOfOneContextShareTheScaledTargetAndTheInputCo
     EXPECT_EQ(gl::SharedTargets::EntryCount(), baseline_);
 }
 
+// Discards the left half of its target.
+class LeftHalfDiscardEffect final : public fx::FXBase {
+public:
+    LeftHalfDiscardEffect()
+    {
+        SetupEffect("void main() {\n"
+                    "    if (gl_FragCoord.x < resolution.x * 0.5) discard;\n"
+                    "    fragColor = texture(inputTexture, i_uv);\n"
+                    "}\n",
+                    false, 0, 2);
+    }
+};
+
+// The scaled target is shared: an effect that discards draws into it cleared
+// of what another instance drew there; one that cannot leaves the clear out
+// and still covers all of it.
+TEST_F(FramePipelineTest, AnEffectThatDiscardsDrawsIntoAClearedSharedTarget)
+{
+    qgtest::DirectFrame& frame = Frame(640, 360, ffglhost::MakeSolidImage(64, 36, kWhite));
+    PlainEffect& covering = Make<PlainEffect>(frame);
+    LeftHalfDiscardEffect& discarding = Make<LeftHalfDiscardEffect>(frame);
+    SetParam(covering, "Render_Scale", 3.0f); // "50%"
+    SetParam(discarding, "Render_Scale", 3.0f);
+    struct Expected {
+        fx::FXBase* effect;
+        int left;
+    };
+    // White first, then transparent black where the second discards, then
+    // white again over that.
+    for (const Expected& e : {Expected{&covering, 255}, Expected{&discarding, 0}, Expected{&covering, 255}}) {
+        ASSERT_EQ(frame.Draw(*e.effect), ffgl::kSuccess);
+        EXPECT_EQ(e.effect->LastFrame().path, fx::OutputPath::Scaled);
+        RgbaImage out;
+        ASSERT_TRUE(frame.Read(&out));
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(out.At(80, 180)[c], e.left, 1) << "channel " << c;
+            EXPECT_NEAR(out.At(560, 180)[c], 255, 1) << "channel " << c;
+        }
+    }
+    EXPECT_EQ(covering.ScaledTarget(), discarding.ScaledTarget());
+}
+
 TEST_F(FramePipelineTest, NoInputFailsAndLeavesTheFramebufferAlone)
 {
     qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));

@@ -7,7 +7,9 @@
 #include <tuple>
 #include <vector>
 
+#include "shaders/CommonPrelude.h"
 #include "shaders/KaloGlimmet.h"
+#include "shaders/MainWrapper.h"
 #include "shaders/MathGuards.h"
 
 namespace {
@@ -180,6 +182,43 @@ TEST(UsesVolumeLighting, OnlyIdentifiersInCodeCount)
     EXPECT_FALSE(fx::UsesVolumeLighting("void main() { fragColor = make3DPM(c, uv, 1.0, 1.0, 1.0); }"));
     EXPECT_FALSE(fx::UsesVolumeLighting("// no vol3D here\nvoid main() {}"));
     EXPECT_FALSE(fx::UsesVolumeLighting("/* vol3DPM(c, uv, 1.0) */ void main() {}"));
+}
+
+TEST(MayDiscard, TheWordInCodeOrAPastedTokenCounts)
+{
+    struct Case {
+        const char* text;
+        bool discards;
+    };
+    const Case cases[] = {
+        {"void main() { if (i_uv.x < 0.5) discard; fragColor = vec4(1.0); }", true},
+        {"#define KILL discard\nvoid main() { KILL; }", true},
+        {"#define CAT(a, b) a##b\nvoid main() { CAT(dis, card); }", true}, // could spell it
+        {"void main() { fragColor = vec4(1.0); }", false},
+        {"// discard where dark\nvoid main() { fragColor = vec4(1.0); }", false},
+        {"/* discard; */ void main() { fragColor = vec4(1.0); }", false},
+        {"float discarded = 0.0; void main() { fragColor = vec4(discarded); }", false}, // another name
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fx::MayDiscard(c.text), c.discards) << c.text;
+}
+
+// The effect's draw into a shared target leaves out the target's clear when
+// the effect and the prelude cannot discard (ours cannot), so the main that
+// draws the effect must not either: the wrapper's one discard is the moving
+// pixels' mark, a program of its own.
+TEST(MayDiscard, TheWrapperDiscardsOnlyInTheMovingPixelsMark)
+{
+    const std::string_view wrapper = shaders::kMainWrapper;
+    EXPECT_FALSE(fx::MayDiscard(shaders::kCommonPrelude));
+    EXPECT_FALSE(fx::MayDiscard(shaders::kKaloGlimmetShader));
+    const std::size_t mark = wrapper.find("#ifdef FX_MARK_MOVING");
+    ASSERT_NE(mark, std::string_view::npos);
+    const std::size_t markEnd = wrapper.find("#else", mark);
+    ASSERT_NE(markEnd, std::string_view::npos);
+    EXPECT_TRUE(fx::MayDiscard(wrapper.substr(mark, markEnd - mark)));
+    EXPECT_FALSE(fx::MayDiscard(wrapper.substr(0, mark)));
+    EXPECT_FALSE(fx::MayDiscard(wrapper.substr(markEnd)));
 }
 
 // Small stand-ins that show where each text lands and which parts are guarded.
