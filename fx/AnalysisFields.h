@@ -106,6 +106,9 @@ struct FieldsReport {
 // a half float loses its rounding's bias at every frame, which at a high
 // frame rate bends the fade. A float keeps the decay law down to nothing.
 inline constexpr GLenum kRevealHistoryFormat = GL_R32F;
+// One byte a texel: the input smoothing's 1 (changed) or 0, which the reveal
+// history counts over each 3x3 window.
+inline constexpr GLenum kChangeMapFormat = GL_R8;
 
 class AnalysisFields {
 public:
@@ -127,6 +130,10 @@ public:
     const gl::RenderTarget& PhysicsField() const { return physicsPair_.Current(); }
     const gl::RenderTarget& InertiaField() const { return inertiaTarget_; }
     const gl::RenderTarget& RevealHistory() const { return revealPair_.Current(); }
+    // Written by the input smoothing on frames the reveal runs on.
+    const gl::RenderTarget& ChangeMap() const { return changeMap_; }
+    // The previous frame's smoothed input, while the smoothing runs.
+    const gl::RenderTarget& PreviousSmoothedInput() const { return smoothedPair_.Next(); }
     // The relief field pack; its targets are made by the first frame that
     // reads them (and so writes them first), and kept until the field's size
     // changes.
@@ -142,8 +149,14 @@ public:
 
 private:
     bool AllocateSmoothedInput(Size2 size);
+    // The reveal's targets at the smoothed input's size, and the smoothing's
+    // framebuffers that also write the change map.
+    bool AllocateReveal(Size2 size);
+    void ReleaseReveal();
     bool AllocateReliefPack();
-    void RunInputSmoothing(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad, float cc);
+    // changeThreshold is used only by a program that writes the change map.
+    void RunInputSmoothing(const FieldFrame& frame, ffglqs::ShaderProgram& program, bool changeMap,
+                           float changeThreshold, const ffglqs::ScreenQuad& quad, float cc);
     void RunReliefField(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad);
     void RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
                           const ffglqs::ScreenQuad& quad);
@@ -165,6 +178,9 @@ private:
     gl::MultiTargetFramebuffer reliefOutput_;
     gl::TargetPair smoothedPair_;
     gl::TargetPair revealPair_;
+    gl::RenderTarget changeMap_;
+    // Member i of the smoothed pair with the change map.
+    gl::MultiTargetFramebuffer smoothedWithChangeMap_[2];
 
     WarmUp maskSmoothingWarm_{2};
     WarmUp motionWarm_{0};

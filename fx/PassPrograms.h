@@ -22,6 +22,10 @@ enum class Pass : std::size_t {
     FlowTerms,
     ReliefField,
     InputSmoothingAtInputSize,
+    // The input smoothing that also writes the change map, for frames the
+    // motion reveal runs on.
+    InputSmoothingWithChangeMap,
+    InputSmoothingAtInputSizeWithChangeMap,
     Count
 };
 

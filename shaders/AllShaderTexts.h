@@ -37,6 +37,8 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"PassVertexShader", ShaderStage::Vertex, kPassVS},
     {"InputSmoothingPass", ShaderStage::Fragment, kInputSmoothingFS},
     {"InputSmoothingAtInputSizePass", ShaderStage::Fragment, kInputSmoothingAtInputSizeFS},
+    {"InputSmoothingWithChangeMapPass", ShaderStage::Fragment, kInputSmoothingWithChangeMapFS},
+    {"InputSmoothingAtInputSizeWithChangeMapPass", ShaderStage::Fragment, kInputSmoothingAtInputSizeWithChangeMapFS},
     {"MaskFieldPass", ShaderStage::Fragment, kMaskFieldFS},
     {"FieldBlurPass", ShaderStage::Fragment, kFieldBlurFS},
     {"MaskSmoothingPass", ShaderStage::Fragment, kMaskSmoothingFS},

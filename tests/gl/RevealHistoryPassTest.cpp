@@ -1,7 +1,11 @@
 // The reveal history pass: a texel moves only when enough of its 3x3
 // neighbourhood changed, and the trail fades and spreads, against hand
-// numbers and a CPU model. All taps fall on texel centres.
+// numbers and a CPU model. All taps fall on texel centres. The change map it
+// counts is made from the fixture pictures by the change test, as the input
+// smoothing makes it from the pictures it stores.
 #include "shaders/RevealHistoryPass.h"
+#include "fx/AnalysisFields.h"
+#include "support/ChangeDecision.h"
 #include "support/PassHarness.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +76,15 @@ protected:
             return;
         }
         ASSERT_TRUE(program.Compile(shaders::kRevealHistoryFS));
+        ASSERT_TRUE(decision.Compile());
         ASSERT_TRUE(target.Create(kSize, kSize));
+        ASSERT_TRUE(changeMap.Create(kSize, kSize, nullptr, fx::kChangeMapFormat));
     }
     void TearDown() override
     {
         program.Release();
+        decision.Release();
+        changeMap.Release();
         cur.Release();
         prev.Release();
         hist.Release();
@@ -90,12 +98,14 @@ protected:
         EXPECT_TRUE(cur.Create(kSize, kSize, current.rgba));
         EXPECT_TRUE(prev.Create(kSize, kSize, previous.rgba));
         EXPECT_TRUE(hist.Create(kSize, kSize, history.rgba));
-        program.Draw(target, {{"curTex", &cur}, {"prevTex", &prev}, {"histTex", &hist}},
-                     {{"thr", u.thr}, {"decay", u.decay}, {"warm", u.warm}});
+        decision.Draw(changeMap, cur, prev, u.thr);
+        program.Draw(target, {{"changeMap", &changeMap}, {"histTex", &hist}}, {{"decay", u.decay}, {"warm", u.warm}});
         return target.Read();
     }
 
     qgtest::PassProgram program;
+    qgtest::ChangeDecision decision;
+    qgtest::PassImage changeMap;
     qgtest::PassImage cur;
     qgtest::PassImage prev;
     qgtest::PassImage hist;

@@ -112,13 +112,17 @@ TEST_F(AnalysisPassPrograms, LinkOnTheDriverAndUseEveryUniformThePipelineSets)
 {
     const PassProgramCase cases[] = {
         {"input smoothing", shaders::kInputSmoothingFS, {"inputTexture", "prevTex", "amin", "warm"}},
+        {"input smoothing with the change map", shaders::kInputSmoothingWithChangeMapFS,
+         {"inputTexture", "prevTex", "amin", "warm", "thr"}},
+        {"input smoothing at the input's size with the change map", shaders::kInputSmoothingAtInputSizeWithChangeMapFS,
+         {"inputTexture", "prevTex", "amin", "warm", "thr"}},
         {"mask field", shaders::kMaskFieldFS, {"inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey"}},
         {"field blur", shaders::kFieldBlurFS, {"src", "dir", "passIndex"}},
         {"mask smoothing", shaders::kMaskSmoothingFS, {"curTex", "prevTex", "amin", "warm"}},
         {"input copy", shaders::kInputCopyFS, {"inputTexture", "maxUV"}},
         {"plain copy", shaders::kPlainCopyFS, {"src"}},
         {"motion", shaders::kMotionFS, {"inputTexture", "prevTex", "maxUV", "fieldTexel", "sens", "decay", "warm"}},
-        {"reveal history", shaders::kRevealHistoryFS, {"curTex", "prevTex", "histTex", "thr", "decay", "warm"}},
+        {"reveal history", shaders::kRevealHistoryFS, {"changeMap", "histTex", "decay", "warm"}},
         {"flow terms", shaders::kFlowTermsFS, {"fieldTex", "physVTex", "fieldTexel"}},
         {"physics", shaders::kPhysicsFS,
          {"fieldTex", "physTex", "physVTex", "flowTex", "fieldTexel", "dt", "warm", "inertia"}},
