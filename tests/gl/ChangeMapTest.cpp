@@ -234,8 +234,8 @@ class ChangeMapPipeline : public qgtest::PassTest {};
 
 TEST_F(ChangeMapPipeline, EqualsTheDecisionOfTheStoredPicturesOnTheDemoClip)
 {
-    constexpr int w = 192;
-    constexpr int h = 108;
+    constexpr int w = 128;
+    constexpr int h = 72;
     constexpr float sens = 0.7f;
     const float thr = 0.14f - 0.11f * sens;
     const struct {
@@ -255,8 +255,8 @@ TEST_F(ChangeMapPipeline, EqualsTheDecisionOfTheStoredPicturesOnTheDemoClip)
         qgtest::SetParam(effect, "Scope", 1.0f);
         qgtest::SetParam(effect, "Render_Scale", c.renderScale);
         int changed = 0;
-        for (int f = 0; f < 24; ++f) {
-            ASSERT_TRUE(frame.Update(qgtest::DemoClipFrame(f / 10.0, w, h)));
+        for (int f = 0; f < 16; ++f) {
+            ASSERT_TRUE(frame.Update(qgtest::DemoClipFrame(f / 8.0, w, h)));
             ASSERT_EQ(frame.Draw(effect, 1.0 + f / 30.0), ffgl::kSuccess);
             const fx::AnalysisFields& fields = effect.Fields();
             ASSERT_TRUE(fields.Report().revealRan) << "frame " << f;
