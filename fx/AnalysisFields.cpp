@@ -51,6 +51,19 @@ void RestoreViewport(const FieldFrame& frame)
     glViewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
 }
 
+// Draws into member i of a pair alone, or with a second output through the
+// framebuffer that holds both.
+template <class Draw>
+void DrawIntoPairMember(bool secondOutput, const gl::MultiTargetFramebuffer& withSecond, const gl::RenderTarget& alone,
+                        Draw&& draw)
+{
+    if (secondOutput) {
+        draw(withSecond);
+    } else {
+        draw(alone);
+    }
+}
+
 // The smoothing program for the frame: the unfiltered read where the target
 // has the input's size and that variant compiles, with or without the change
 // map.
@@ -232,8 +245,27 @@ bool AnalysisFields::AllocateReveal(Size2 size)
     return true;
 }
 
+bool AnalysisFields::AllocateMovingMap()
+{
+    if (revealWithMovingMap_[1].Exists()) {
+        return true;
+    }
+    if (!movingMap_.Create(smoothedSize_.width, smoothedSize_.height, kMovingMapFormat) ||
+        !revealWithMovingMap_[0].Create({&revealPair_.member[0], &movingMap_}) ||
+        !revealWithMovingMap_[1].Create({&revealPair_.member[1], &movingMap_})) {
+        revealWithMovingMap_[0].Release();
+        revealWithMovingMap_[1].Release();
+        movingMap_.Release();
+        return false;
+    }
+    return true;
+}
+
 void AnalysisFields::ReleaseReveal()
 {
+    revealWithMovingMap_[0].Release();
+    revealWithMovingMap_[1].Release();
+    movingMap_.Release();
     smoothedWithChangeMap_[0].Release();
     smoothedWithChangeMap_[1].Release();
     changeMap_.Release();
@@ -256,11 +288,7 @@ void AnalysisFields::RunInputSmoothing(const FieldFrame& frame, ffglqs::ShaderPr
                          }
                      });
     };
-    if (changeMap) {
-        draw(smoothedWithChangeMap_[smoothedPair_.index ^ 1]);
-    } else {
-        draw(smoothedPair_.Next());
-    }
+    DrawIntoPairMember(changeMap, smoothedWithChangeMap_[smoothedPair_.index ^ 1], smoothedPair_.Next(), draw);
     smoothedPair_.Flip();
     inputSmoothingWarm_.Step();
     workingInput_ = smoothedPair_.Current().colourTexture;
@@ -275,13 +303,20 @@ void AnalysisFields::RunRevealHistory(const ffglqs::Plugin& params, const FieldF
     const float decay = DecayPerFrame(ParamValue(params, kMotionDecayParam), frameStep_);
     // Both histories must hold real frames before the reveal blends.
     const float warm = revealWarm_.count < 1 && inputSmoothingWarm_.count < 1 ? 1.0f : 0.0f;
-    gl::DrawPass(revealPair_.Next(), frame.host, programs[Pass::RevealHistory], quad,
-             {{0, changeMap_.colourTexture, "changeMap"}, {1, revealPair_.Current().colourTexture, "histTex"}},
-             [&](ffglqs::ShaderProgram& p) {
-                 p.SetFloat("decay", decay);
-                 p.SetFloat("warm", warm);
-             });
+    const bool movingMap =
+        frame.movingMapRead && programs.CompileOnce(Pass::RevealHistoryWithMovingMap) && AllocateMovingMap();
+    ffglqs::ShaderProgram& program = programs[movingMap ? Pass::RevealHistoryWithMovingMap : Pass::RevealHistory];
+    auto draw = [&](const auto& target) {
+        gl::DrawPass(target, frame.host, program, quad,
+                     {{0, changeMap_.colourTexture, "changeMap"}, {1, revealPair_.Current().colourTexture, "histTex"}},
+                     [&](ffglqs::ShaderProgram& p) {
+                         p.SetFloat("decay", decay);
+                         p.SetFloat("warm", warm);
+                     });
+    };
+    DrawIntoPairMember(movingMap, revealWithMovingMap_[revealPair_.index ^ 1], revealPair_.Next(), draw);
     revealPair_.Flip();
+    report_.movingMapWritten = movingMap;
     revealWarm_.Step();
     report_.revealRan = true;
     report_.revealWarm = warm;

@@ -26,6 +26,9 @@ enum class Pass : std::size_t {
     // motion reveal runs on.
     InputSmoothingWithChangeMap,
     InputSmoothingAtInputSizeWithChangeMap,
+    // The reveal history that also writes the moving map, for frames the
+    // moving-only draw reads it on.
+    RevealHistoryWithMovingMap,
     Count
 };
 

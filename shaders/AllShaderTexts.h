@@ -46,6 +46,7 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"PlainCopyPass", ShaderStage::Fragment, kPlainCopyFS},
     {"MotionPass", ShaderStage::Fragment, kMotionFS},
     {"RevealHistoryPass", ShaderStage::Fragment, kRevealHistoryFS},
+    {"RevealHistoryWithMovingMapPass", ShaderStage::Fragment, kRevealHistoryWithMovingMapFS},
     {"FlowTermsPass", ShaderStage::Fragment, kFlowTermsFS},
     {"PhysicsPass", ShaderStage::Fragment, kPhysicsFS},
     {"InertiaLowPass", ShaderStage::Fragment, kInertiaFS},

@@ -1,15 +1,28 @@
 #pragma once
 
+#include "shaders/JoinedText.h"
+#include "shaders/RevealWeight.h"
+
 // Motion-reveal field at the smoothed input's resolution, in input-texture
 // coordinates: r = soft fading trail, g = this frame's raw motion. A texel
 // counts as moving only when enough of its 3x3 neighbourhood changed, so
 // isolated noisy pixels never reveal anything. Which texels changed comes
 // from the change map the input smoothing wrote this frame (1 or 0).
+//
+// On frames the moving-only draw reads it, a variant also writes the moving
+// map (attachment 1, one byte a texel): 1 where the trail it stores weighs
+// the effect in at all, fxRevealWeight(trail) > 0, the test the moving-pixel
+// mark and the still composite make.
 namespace shaders {
 
-inline constexpr const char* kRevealHistoryFS = R"GLSL(#version 410 core
+inline constexpr const char* kRevealHistoryBody = R"GLSL(
 in vec2 uv;
+#ifdef MOVING_MAP
+layout(location = 0) out vec4 fragColor;
+layout(location = 1) out float movingMap;
+#else
 out vec4 fragColor;
+#endif
 
 uniform sampler2D changeMap;
 uniform sampler2D histTex;
@@ -48,7 +61,20 @@ void main()
     float history = max(raw, hb * decay);
 
     fragColor = vec4(history, raw, 0.0, 1.0);
+#ifdef MOVING_MAP
+    movingMap = fxRevealWeight(history) > 0.0 ? 1.0 : 0.0;
+#endif
 }
 )GLSL";
+
+inline constexpr const char* kRevealHistoryParts[] = {"#version 410 core\n", kRevealHistoryBody};
+inline constexpr auto kRevealHistoryJoined = JoinTexts<JoinedSize(kRevealHistoryParts)>(kRevealHistoryParts);
+inline constexpr const char* kRevealHistoryFS = kRevealHistoryJoined.text;
+
+inline constexpr const char* kRevealHistoryWithMovingMapParts[] = {"#version 410 core\n#define MOVING_MAP 1\n",
+                                                                   kRevealWeightText, kRevealHistoryBody};
+inline constexpr auto kRevealHistoryWithMovingMapJoined =
+    JoinTexts<JoinedSize(kRevealHistoryWithMovingMapParts)>(kRevealHistoryWithMovingMapParts);
+inline constexpr const char* kRevealHistoryWithMovingMapFS = kRevealHistoryWithMovingMapJoined.text;
 
 }  // namespace shaders

@@ -234,3 +234,64 @@ TEST_F(RevealHistoryPass, ColdReportsNoRawMotion)
 }
 
 }  // namespace
+
+namespace {
+
+// The variant for the moving-only draw writes the same field, and a moving
+// map that is 1 exactly where the stored trail weighs the effect in:
+// fxRevealWeight(trail) > 0, which holds for a trail above 0.02 and no other.
+// Flat trails one float either side of 0.02 keep the trail as it was (decay
+// 1, cold), then the varied frames of the model.
+TEST_F(RevealHistoryPass, TheMovingMapIsOneWhereTheStoredTrailIsAboveTheWeightsStart)
+{
+    qgtest::PassProgram withMap;
+    ASSERT_TRUE(withMap.Compile(shaders::kRevealHistoryWithMovingMapFS));
+    qgtest::PassImage field, movingMap;
+    qgtest::PassImageSet outputs;
+    ASSERT_TRUE(field.Create(kSize, kSize));
+    ASSERT_TRUE(movingMap.Create(kSize, kSize, nullptr, fx::kMovingMapFormat));
+    ASSERT_TRUE(outputs.Create({&field, &movingMap}));
+
+    const float edge = 0.02f;
+    struct Case {
+        qgtest::CpuImage current, previous, history;
+        RevealUniforms u;
+    };
+    std::vector<Case> cases;
+    for (float trail : {0.0f, 1e-30f, std::nextafter(edge, 0.0f), edge, std::nextafter(edge, 1.0f), 0.3f, 1.0f})
+        cases.push_back({Grey(0.5f), Grey(0.5f), qgtest::CpuImage(kSize, kSize, trail, 0.0f, 0.0f, 1.0f),
+                         {0.05f, 1.0f, 0.0f}});
+    qgtest::CpuImage current = Grey(0.2f);
+    qgtest::CpuImage varied(kSize, kSize, 0.0f, 0.0f, 0.0f, 1.0f);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            varied.At(x, y)[0] = static_cast<float>((x * 5 + y * 3) % 11) / 200.0f;
+            if ((x + 2 * y) % 3 == 0)
+                current.At(x, y)[0] = current.At(x, y)[1] = current.At(x, y)[2] = 0.9f;
+        }
+    cases.push_back({current, Grey(0.2f), varied, {0.05f, 0.9f, 1.0f}});
+    cases.push_back({current, Grey(0.2f), varied, {0.05f, 0.97f, 0.0f}});
+
+    int moving = 0, still = 0;
+    for (const Case& c : cases) {
+        const std::vector<float> plain = Run(c.current, c.previous, c.history, c.u);
+        decision.Draw(changeMap, cur, prev, c.u.thr);
+        withMap.Draw(outputs.target, {{"changeMap", &changeMap}, {"histTex", &hist}},
+                     {{"decay", c.u.decay}, {"warm", c.u.warm}});
+        const std::vector<float> trail = field.Read();
+        const std::vector<float> map = movingMap.Read();
+        for (size_t i = 0; i < trail.size(); i += 4) {
+            ASSERT_EQ(trail[i], plain[i]) << "texel " << i / 4 << ": the trail differs from the plain program's";
+            ASSERT_EQ(map[i], trail[i] > edge ? 1.0f : 0.0f) << "texel " << i / 4 << ", trail " << trail[i];
+            (map[i] > 0.5f ? moving : still) += 1;
+        }
+    }
+    EXPECT_GT(moving, 0);
+    EXPECT_GT(still, 0);
+    outputs.Release();
+    field.Release();
+    movingMap.Release();
+    withMap.Release();
+}
+
+}  // namespace

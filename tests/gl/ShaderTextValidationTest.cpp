@@ -123,6 +123,8 @@ TEST_F(AnalysisPassPrograms, LinkOnTheDriverAndUseEveryUniformThePipelineSets)
         {"plain copy", shaders::kPlainCopyFS, {"src"}},
         {"motion", shaders::kMotionFS, {"inputTexture", "prevTex", "maxUV", "fieldTexel", "sens", "decay", "warm"}},
         {"reveal history", shaders::kRevealHistoryFS, {"changeMap", "histTex", "decay", "warm"}},
+        {"reveal history with the moving map", shaders::kRevealHistoryWithMovingMapFS,
+         {"changeMap", "histTex", "decay", "warm"}},
         {"flow terms", shaders::kFlowTermsFS, {"fieldTex", "physVTex", "fieldTexel"}},
         {"physics", shaders::kPhysicsFS,
          {"fieldTex", "physTex", "physVTex", "flowTex", "fieldTexel", "dt", "warm", "inertia"}},
