@@ -51,6 +51,31 @@ void RestoreViewport(const FieldFrame& frame)
     glViewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
 }
 
+// Draws into member i of a pair alone, or with a second output through the
+// framebuffer that holds both.
+template <class Draw>
+void DrawIntoPairMember(bool secondOutput, const gl::MultiTargetFramebuffer& withSecond, const gl::RenderTarget& alone,
+                        Draw&& draw)
+{
+    if (secondOutput) {
+        draw(withSecond);
+    } else {
+        draw(alone);
+    }
+}
+
+// The smoothing program for the frame: the unfiltered read where the target
+// has the input's size and that variant compiles, with or without the change
+// map.
+Pass SmoothingPass(PassPrograms& programs, bool atInputSize, bool changeMap)
+{
+    const Pass unfiltered = changeMap ? Pass::InputSmoothingAtInputSizeWithChangeMap : Pass::InputSmoothingAtInputSize;
+    if (atInputSize && programs.CompileOnce(unfiltered)) {
+        return unfiltered;
+    }
+    return changeMap ? Pass::InputSmoothingWithChangeMap : Pass::InputSmoothing;
+}
+
 } // namespace
 
 bool AnalysisFields::Allocate(Size2 field, const FieldSwitches& switches)
@@ -127,7 +152,7 @@ bool AnalysisFields::AllocateSmoothedInput(Size2 size)
     if (made) {
         made = smoothedPair_.member[1].Create(size.width, size.height, GL_RGBA8);
     }
-    revealPair_.Release();
+    ReleaseReveal();
     inputSmoothingWarm_.Restart();
     revealWarm_.Restart();
     if (made) {
@@ -177,43 +202,93 @@ void AnalysisFields::RunStab(const ffglqs::Plugin& params, const FieldSwitches& 
         return;
     }
 
+    // At the input texture's size the input's texels line up with the target's.
+    const bool atInputSize = smoothedSize_.width == frame.hardwareWidth && smoothedSize_.height == frame.hardwareHeight;
+    // Only the reveal reads the change map: other frames (the debris row's
+    // among them) smooth without writing it.
     bool reveal = false;
+    Pass smoothing = SmoothingPass(programs, atInputSize, false);
     if (m && programs.CompileOnce(Pass::RevealHistory)) {
-        if (!revealPair_.member[0].Exists()) {
-            revealWarm_.Restart();
-            if (!revealPair_.member[0].Create(size.width, size.height, kRevealHistoryFormat) ||
-                !revealPair_.member[1].Create(size.width, size.height, kRevealHistoryFormat)) {
-                revealPair_.Release();
-            }
-            // The pass reads the trail before its warm-up ends: it starts empty.
-            gl::ClearTarget(revealPair_.member[0]);
-            gl::ClearTarget(revealPair_.member[1]);
+        const Pass withChangeMap = SmoothingPass(programs, atInputSize, true);
+        reveal = programs.CompileOnce(withChangeMap) && AllocateReveal(size);
+        if (reveal) {
+            smoothing = withChangeMap;
         }
-        reveal = revealPair_.member[0].Exists() && revealPair_.member[1].Exists();
     }
+    const float changeThreshold = 0.14f - 0.11f * ParamInRange(params, kMotionSensParam);
 
-    RunInputSmoothing(frame, programs, quad, cc);
+    RunInputSmoothing(frame, programs[smoothing], reveal, changeThreshold, quad, cc);
     if (reveal) {
         RunRevealHistory(params, frame, programs, quad);
     }
     RestoreViewport(frame);
 }
 
-void AnalysisFields::RunInputSmoothing(const FieldFrame& frame, PassPrograms& programs,
-                                       const ffglqs::ScreenQuad& quad, float cc)
+bool AnalysisFields::AllocateReveal(Size2 size)
+{
+    if (smoothedWithChangeMap_[1].Exists()) {
+        return true;
+    }
+    ReleaseReveal();
+    revealWarm_.Restart();
+    if (!revealPair_.member[0].Create(size.width, size.height, kRevealHistoryFormat) ||
+        !revealPair_.member[1].Create(size.width, size.height, kRevealHistoryFormat) ||
+        !changeMap_.Create(size.width, size.height, kChangeMapFormat) ||
+        !smoothedWithChangeMap_[0].Create({&smoothedPair_.member[0], &changeMap_}) ||
+        !smoothedWithChangeMap_[1].Create({&smoothedPair_.member[1], &changeMap_})) {
+        ReleaseReveal();
+        return false;
+    }
+    // The pass reads the trail before its warm-up ends: it starts empty.
+    gl::ClearTarget(revealPair_.member[0]);
+    gl::ClearTarget(revealPair_.member[1]);
+    return true;
+}
+
+bool AnalysisFields::AllocateMovingMap()
+{
+    if (revealWithMovingMap_[1].Exists()) {
+        return true;
+    }
+    if (!movingMap_.Create(smoothedSize_.width, smoothedSize_.height, kMovingMapFormat) ||
+        !revealWithMovingMap_[0].Create({&revealPair_.member[0], &movingMap_}) ||
+        !revealWithMovingMap_[1].Create({&revealPair_.member[1], &movingMap_})) {
+        revealWithMovingMap_[0].Release();
+        revealWithMovingMap_[1].Release();
+        movingMap_.Release();
+        return false;
+    }
+    return true;
+}
+
+void AnalysisFields::ReleaseReveal()
+{
+    revealWithMovingMap_[0].Release();
+    revealWithMovingMap_[1].Release();
+    movingMap_.Release();
+    smoothedWithChangeMap_[0].Release();
+    smoothedWithChangeMap_[1].Release();
+    changeMap_.Release();
+    revealPair_.Release();
+}
+
+void AnalysisFields::RunInputSmoothing(const FieldFrame& frame, ffglqs::ShaderProgram& program, bool changeMap,
+                                       float changeThreshold, const ffglqs::ScreenQuad& quad, float cc)
 {
     const float amin = 1.0f - cc;
     const float warm = inputSmoothingWarm_.Warm();
-    // At the input texture's size the input's texels line up with the target's.
-    const bool atInputSize = smoothedSize_.width == frame.hardwareWidth && smoothedSize_.height == frame.hardwareHeight &&
-                             programs.CompileOnce(Pass::InputSmoothingAtInputSize);
-    gl::DrawPass(smoothedPair_.Next(), frame.host,
-                 programs[atInputSize ? Pass::InputSmoothingAtInputSize : Pass::InputSmoothing], quad,
-             {{0, frame.hostInput, "inputTexture"}, {1, smoothedPair_.Current().colourTexture, "prevTex"}},
-             [&](ffglqs::ShaderProgram& p) {
-                 p.SetFloat("amin", amin);
-                 p.SetFloat("warm", warm);
-             });
+    auto draw = [&](const auto& target) {
+        gl::DrawPass(target, frame.host, program, quad,
+                     {{0, frame.hostInput, "inputTexture"}, {1, smoothedPair_.Current().colourTexture, "prevTex"}},
+                     [&](ffglqs::ShaderProgram& p) {
+                         p.SetFloat("amin", amin);
+                         p.SetFloat("warm", warm);
+                         if (changeMap) {
+                             p.SetFloat("thr", changeThreshold);
+                         }
+                     });
+    };
+    DrawIntoPairMember(changeMap, smoothedWithChangeMap_[smoothedPair_.index ^ 1], smoothedPair_.Next(), draw);
     smoothedPair_.Flip();
     inputSmoothingWarm_.Step();
     workingInput_ = smoothedPair_.Current().colourTexture;
@@ -225,20 +300,23 @@ void AnalysisFields::RunInputSmoothing(const FieldFrame& frame, PassPrograms& pr
 void AnalysisFields::RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
                                       const ffglqs::ScreenQuad& quad)
 {
-    const float sens = ParamInRange(params, kMotionSensParam);
     const float decay = DecayPerFrame(ParamValue(params, kMotionDecayParam), frameStep_);
     // Both histories must hold real frames before the reveal blends.
     const float warm = revealWarm_.count < 1 && inputSmoothingWarm_.count < 1 ? 1.0f : 0.0f;
-    gl::DrawPass(revealPair_.Next(), frame.host, programs[Pass::RevealHistory], quad,
-             {{0, smoothedPair_.Current().colourTexture, "curTex"},
-              {1, smoothedPair_.Next().colourTexture, "prevTex"},
-              {2, revealPair_.Current().colourTexture, "histTex"}},
-             [&](ffglqs::ShaderProgram& p) {
-                 p.SetFloat("thr", 0.14f - 0.11f * sens);
-                 p.SetFloat("decay", decay);
-                 p.SetFloat("warm", warm);
-             });
+    const bool movingMap =
+        frame.movingMapRead && programs.CompileOnce(Pass::RevealHistoryWithMovingMap) && AllocateMovingMap();
+    ffglqs::ShaderProgram& program = programs[movingMap ? Pass::RevealHistoryWithMovingMap : Pass::RevealHistory];
+    auto draw = [&](const auto& target) {
+        gl::DrawPass(target, frame.host, program, quad,
+                     {{0, changeMap_.colourTexture, "changeMap"}, {1, revealPair_.Current().colourTexture, "histTex"}},
+                     [&](ffglqs::ShaderProgram& p) {
+                         p.SetFloat("decay", decay);
+                         p.SetFloat("warm", warm);
+                     });
+    };
+    DrawIntoPairMember(movingMap, revealWithMovingMap_[revealPair_.index ^ 1], revealPair_.Next(), draw);
     revealPair_.Flip();
+    report_.movingMapWritten = movingMap;
     revealWarm_.Step();
     report_.revealRan = true;
     report_.revealWarm = warm;
@@ -375,9 +453,9 @@ void AnalysisFields::Release()
     maskTarget_.Release();
     blurScratch_.Release();
     motionPair_.Release();
+    ReleaseReveal();
     smoothedPair_.Release();
     maskPair_.Release();
-    revealPair_.Release();
     physicsOutput_[0].Release();
     physicsOutput_[1].Release();
     physicsPair_.Release();

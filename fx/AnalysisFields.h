@@ -79,6 +79,9 @@ struct FieldFrame {
     // The frame's program reads the relief field pack: the relief or the
     // volume lighting is on.
     bool reliefPackRead = false;
+    // The moving-only draw may read the moving map: the reveal history
+    // writes it this frame.
+    bool movingMapRead = false;
 };
 
 // The `warm` uniforms and choices of the last frame, for tests and tools.
@@ -91,6 +94,7 @@ struct FieldsReport {
     // stand in for the blur runs.
     bool maskBlursRan = false;
     bool reliefFieldRan = false;
+    bool movingMapWritten = false;
     float inputSmoothingWarm = -1.0f;
     float revealWarm = -1.0f;
     float maskSmoothingWarm = -1.0f;
@@ -106,6 +110,11 @@ struct FieldsReport {
 // a half float loses its rounding's bias at every frame, which at a high
 // frame rate bends the fade. A float keeps the decay law down to nothing.
 inline constexpr GLenum kRevealHistoryFormat = GL_R32F;
+// One byte a texel: the input smoothing's 1 (changed) or 0, which the reveal
+// history counts over each 3x3 window; and the reveal history's 1 (moving)
+// or 0, which the moving-only draw reads.
+inline constexpr GLenum kChangeMapFormat = GL_R8;
+inline constexpr GLenum kMovingMapFormat = GL_R8;
 
 class AnalysisFields {
 public:
@@ -127,6 +136,12 @@ public:
     const gl::RenderTarget& PhysicsField() const { return physicsPair_.Current(); }
     const gl::RenderTarget& InertiaField() const { return inertiaTarget_; }
     const gl::RenderTarget& RevealHistory() const { return revealPair_.Current(); }
+    // Written by the input smoothing on frames the reveal runs on.
+    const gl::RenderTarget& ChangeMap() const { return changeMap_; }
+    // This frame's where Report().movingMapWritten says so.
+    const gl::RenderTarget& MovingMap() const { return movingMap_; }
+    // The previous frame's smoothed input, while the smoothing runs.
+    const gl::RenderTarget& PreviousSmoothedInput() const { return smoothedPair_.Next(); }
     // The relief field pack; its targets are made by the first frame that
     // reads them (and so writes them first), and kept until the field's size
     // changes.
@@ -142,8 +157,17 @@ public:
 
 private:
     bool AllocateSmoothedInput(Size2 size);
+    // The reveal's targets at the smoothed input's size, and the smoothing's
+    // framebuffers that also write the change map.
+    bool AllocateReveal(Size2 size);
+    // The moving map and the reveal's framebuffers that also write it, made
+    // by the first frame that writes it.
+    bool AllocateMovingMap();
+    void ReleaseReveal();
     bool AllocateReliefPack();
-    void RunInputSmoothing(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad, float cc);
+    // changeThreshold is used only by a program that writes the change map.
+    void RunInputSmoothing(const FieldFrame& frame, ffglqs::ShaderProgram& program, bool changeMap,
+                           float changeThreshold, const ffglqs::ScreenQuad& quad, float cc);
     void RunReliefField(const FieldFrame& frame, PassPrograms& programs, const ffglqs::ScreenQuad& quad);
     void RunRevealHistory(const ffglqs::Plugin& params, const FieldFrame& frame, PassPrograms& programs,
                           const ffglqs::ScreenQuad& quad);
@@ -165,6 +189,12 @@ private:
     gl::MultiTargetFramebuffer reliefOutput_;
     gl::TargetPair smoothedPair_;
     gl::TargetPair revealPair_;
+    gl::RenderTarget changeMap_;
+    // Member i of the smoothed pair with the change map.
+    gl::MultiTargetFramebuffer smoothedWithChangeMap_[2];
+    gl::RenderTarget movingMap_;
+    // Member i of the reveal pair with the moving map.
+    gl::MultiTargetFramebuffer revealWithMovingMap_[2];
 
     WarmUp maskSmoothingWarm_{2};
     WarmUp motionWarm_{0};

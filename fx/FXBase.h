@@ -147,14 +147,22 @@ private:
     struct MovingOnlyPasses {
         ffglqs::ShaderProgram* mark = nullptr;
         ffglqs::ShaderProgram* composite = nullptr;
+        // What the two read as the reveal field: the moving map for the
+        // variants at the input's size, else the trail.
+        GLuint revealField = 0;
     };
+    // The settings and the variant ask for the moving-only draw; the frame's
+    // path may still rule it out.
+    bool MovingOnlyWanted(unsigned off) const;
+    // The variants at the input's size read the moving map.
+    bool MovingMapRead(unsigned off) const { return (off & kAtInputSize) != 0 && MovingOnlyWanted(off); }
     MovingOnlyPasses MovingOnlyFor(const FieldFrame& frame, OutputPath path, unsigned off);
     // Into the bound moving-pixel target: its depth cleared, then the moving
     // pixels marked.
-    void MarkMovingPixels(ffglqs::ShaderProgram& mark, const FieldFrame& frame);
+    void MarkMovingPixels(const MovingOnlyPasses& passes, const FieldFrame& frame);
     // Into the picture's target: the effect's pixels where the picture
     // moves, the input where it is still.
-    void CompositeMovingPixels(ffglqs::ShaderProgram& composite, const FieldFrame& frame);
+    void CompositeMovingPixels(const MovingOnlyPasses& passes, const FieldFrame& frame);
     // The frame's program reads the relief field pack: the relief or the
     // volume lighting is on by the same settings that choose the variant, so
     // the full program and every variant find it written.

@@ -73,6 +73,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
                              f.renderSize.height == static_cast<std::int32_t>(input.Height);
     const unsigned off = OffFeatures(*this, variantSwitches_) | (atInputSize ? kAtInputSize : 0u);
     f.reliefPackRead = ReliefPackRead(off);
+    f.movingMapRead = MovingMapRead(off);
 
     MarkStage(kStab);
     fields_.RunStab(*this, switches_, f, passes_, Quad());
@@ -205,7 +206,7 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
         // the depth test passing.
         gl::FramebufferBindingScope movingPicture(movingTarget_->target.framebuffer, f.host);
         glViewport(0, 0, f.renderSize.width, f.renderSize.height);
-        MarkMovingPixels(*moving.mark, f);
+        MarkMovingPixels(moving, f);
         gl::ScopedDepthTest onlyMarked(GL_EQUAL, false);
         DrawEffectProgram(program, true, f, resolution);
     }
@@ -226,7 +227,7 @@ void FXBase::DrawEffect(const FieldFrame& f, OutputPath path, unsigned off)
         glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
     }
     if (report_.movingOnly) {
-        CompositeMovingPixels(*moving.composite, f);
+        CompositeMovingPixels(moving, f);
     } else {
         DrawEffectProgram(program, variant != nullptr, f, resolution);
     }

@@ -18,6 +18,12 @@
 
 namespace fx {
 
+bool FXBase::MovingOnlyWanted(unsigned off) const
+{
+    return useMovingOnly_ && useVariants_ && switches_.motionReveal && (off & kOffReveal) == 0 &&
+           ParamInRange(*this, kMotionParam) >= 1.0f;
+}
+
 FXBase::MovingOnlyPasses FXBase::MovingOnlyFor(const FieldFrame& f, OutputPath path, unsigned off)
 {
     // The reveal ran this frame and shows the input alone where nothing
@@ -27,13 +33,16 @@ FXBase::MovingOnlyPasses FXBase::MovingOnlyFor(const FieldFrame& f, OutputPath p
     const bool sameFragments = path != OutputPath::Direct ||
                                (f.viewport[0] == 0 && f.viewport[1] == 0 && f.renderSize.width == f.viewport[2] &&
                                 f.renderSize.height == f.viewport[3]);
-    const bool applies = useMovingOnly_ && path != OutputPath::None && sameFragments && switches_.motionReveal &&
-                         (off & kOffReveal) == 0 && fields_.Report().revealRan && fields_.RevealHistory().Exists() &&
-                         ParamInRange(*this, kMotionParam) >= 1.0f;
+    // The variants at the input's size decide by this frame's moving map.
+    const bool revealRead = (off & kAtInputSize) == 0 || fields_.Report().movingMapWritten;
+    const bool applies = MovingOnlyWanted(off) && path != OutputPath::None && sameFragments &&
+                         fields_.Report().revealRan && fields_.RevealHistory().Exists() && revealRead;
     if (!applies) {
         return {};
     }
     MovingOnlyPasses passes;
+    passes.revealField = (off & kAtInputSize) != 0 ? fields_.MovingMap().colourTexture
+                                                   : fields_.RevealHistory().colourTexture;
     passes.mark = variants_.ForFrame(off, EffectRole::MarkMoving);
     passes.composite = passes.mark != nullptr ? variants_.ForFrame(off, EffectRole::StillComposite) : nullptr;
     if (passes.composite == nullptr ||
@@ -45,8 +54,9 @@ FXBase::MovingOnlyPasses FXBase::MovingOnlyFor(const FieldFrame& f, OutputPath p
     return passes;
 }
 
-void FXBase::MarkMovingPixels(ffglqs::ShaderProgram& mark, const FieldFrame& f)
+void FXBase::MarkMovingPixels(const MovingOnlyPasses& passes, const FieldFrame& f)
 {
+    ffglqs::ShaderProgram& mark = *passes.mark;
     // Depth is written where the mark does not discard; the effect's draw
     // then passes only where its depth equals that, as the same quad's does.
     gl::ScopedDepthTest marking(GL_ALWAYS, true);
@@ -54,16 +64,17 @@ void FXBase::MarkMovingPixels(ffglqs::ShaderProgram& mark, const FieldFrame& f)
     glClearBufferfv(GL_DEPTH, 0, &farthest);
     gl::ScopedProgramBinding boundProgram(mark.Name());
     ScopedSampler boundInput(mark, kInputSampler, fields_.WorkingInput());
-    ScopedSampler boundReveal(mark, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
+    ScopedSampler boundReveal(mark, kRevealFieldSampler, passes.revealField);
     mark.SetVec2(kMaxUvUniform, f.maxU, f.maxV);
     Quad().Draw();
 }
 
-void FXBase::CompositeMovingPixels(ffglqs::ShaderProgram& composite, const FieldFrame& f)
+void FXBase::CompositeMovingPixels(const MovingOnlyPasses& passes, const FieldFrame& f)
 {
+    ffglqs::ShaderProgram& composite = *passes.composite;
     gl::ScopedProgramBinding boundProgram(composite.Name());
     ScopedSampler boundInput(composite, kInputSampler, fields_.WorkingInput());
-    ScopedSampler boundReveal(composite, kRevealFieldSampler, fields_.RevealHistory().colourTexture);
+    ScopedSampler boundReveal(composite, kRevealFieldSampler, passes.revealField);
     ScopedSampler boundPicture(composite, kMovingPictureSampler, movingTarget_->target.colourTexture);
     composite.SetVec2(kMaxUvUniform, f.maxU, f.maxV);
     Quad().Draw();

@@ -21,12 +21,16 @@ PassPrograms::PassPrograms()
     : texts_{shaders::kMaskFieldFS,      shaders::kFieldBlurFS,     shaders::kMotionFS, shaders::kPhysicsFS,
              shaders::kInputSmoothingFS, shaders::kMaskSmoothingFS, shaders::kInertiaFS, shaders::kInputCopyFS,
              shaders::kPlainCopyFS,      shaders::kRevealHistoryFS, shaders::kFlowTermsFS,
-             shaders::kReliefFieldFS,    shaders::kInputSmoothingAtInputSizeFS}
+             shaders::kReliefFieldFS,    shaders::kInputSmoothingAtInputSizeFS,
+             shaders::kInputSmoothingWithChangeMapFS, shaders::kInputSmoothingAtInputSizeWithChangeMapFS,
+             shaders::kRevealHistoryWithMovingMapFS}
 {
     static const char* const kLabels[] = {
         "mask field pass",  "field blur pass",   "motion pass",    "physics pass",      "input smoothing pass",
         "mask smoothing pass", "inertia low-pass", "input copy pass", "plain copy pass", "reveal history pass",
-        "flow terms pass", "relief field pass", "input smoothing pass at the input's size"};
+        "flow terms pass", "relief field pass", "input smoothing pass at the input's size",
+        "input smoothing pass with the change map", "input smoothing pass at the input's size with the change map",
+        "reveal history pass with the moving map"};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kPassCount, "one label per pass");
     for (std::size_t i = 0; i < kPassCount; ++i)
         programs_[i].SetLabel(kLabels[i]);

@@ -22,6 +22,13 @@ enum class Pass : std::size_t {
     FlowTerms,
     ReliefField,
     InputSmoothingAtInputSize,
+    // The input smoothing that also writes the change map, for frames the
+    // motion reveal runs on.
+    InputSmoothingWithChangeMap,
+    InputSmoothingAtInputSizeWithChangeMap,
+    // The reveal history that also writes the moving map, for frames the
+    // moving-only draw reads it on.
+    RevealHistoryWithMovingMap,
     Count
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 bool IsColourFormat(GLenum format)
 {
-    return format == GL_RGBA8 || format == GL_R32F || format == GL_RGBA16F || format == GL_RGBA32F;
+    return format == GL_RGBA8 || format == GL_R8 || format == GL_R32F || format == GL_RGBA16F || format == GL_RGBA32F;
 }
 
 // Sizes GL would refuse are turned away before any GL call, so a failed
@@ -70,7 +70,7 @@ void Poison(GLenum format)
     const GLfloat nan = std::numeric_limits<GLfloat>::quiet_NaN();
     const GLfloat loudFloat[4] = {nan, nan, nan, nan};
     const GLfloat loudByte[4] = {1.0f, 0.0f, 1.0f, 0.5f};
-    glClearBufferfv(GL_COLOR, 0, format == GL_RGBA8 ? loudByte : loudFloat);
+    glClearBufferfv(GL_COLOR, 0, format == GL_RGBA8 || format == GL_R8 ? loudByte : loudFloat);
 }
 
 } // namespace
@@ -100,8 +100,9 @@ bool RenderTarget::Create(std::int32_t w, std::int32_t h, GLenum format)
     {
         TextureAllocationScope keep;
         glBindTexture(GL_TEXTURE_2D, colourTexture);
-        const GLenum pixelType = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
-        const GLenum pixelFormat = format == GL_R32F ? GL_RED : GL_RGBA;
+        const bool bytes = format == GL_RGBA8 || format == GL_R8;
+        const GLenum pixelType = bytes ? GL_UNSIGNED_BYTE : GL_FLOAT;
+        const GLenum pixelFormat = format == GL_R32F || format == GL_R8 ? GL_RED : GL_RGBA;
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, pixelFormat, pixelType, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

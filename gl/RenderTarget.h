@@ -26,7 +26,7 @@ struct RenderTarget {
 
     std::int32_t width = 0;
     std::int32_t height = 0;
-    GLenum internalFormat = 0; // GL_RGBA8, GL_R32F, GL_RGBA16F or GL_RGBA32F
+    GLenum internalFormat = 0; // GL_RGBA8, GL_R8, GL_R32F, GL_RGBA16F or GL_RGBA32F
     GLuint framebuffer = 0;
     GLuint depthRenderbuffer = 0; // never made here; deleted by Release when set
     GLuint depthTexture = 0;      // made by AddDepthBuffer

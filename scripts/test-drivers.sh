@@ -24,7 +24,7 @@ lavapipe_icd=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 drawing='^(gl|render|hostorders|example)\.'
 # Pictures, and tests whose two ways of drawing agree within a driver's
 # rounding only.
-softpipe_suites='^unit\.|^render\.Settings/ReferencePicturesTest$|^gl\.(FramePipelineTest|DebrisInstancedLookTest|DebrisMaterialsDemoClipTest|DebrisPictureReadTest|SmoothingPass|MaskSmoothingPass|BothReads/InputSmoothingPass|PhysicsFlowTerms|MovingOnlyDrawTest)$'
+softpipe_suites='^unit\.|^render\.Settings/ReferencePicturesTest$|^gl\.(FramePipelineTest|DebrisInstancedLookTest|DebrisMaterialsDemoClipTest|DebrisPictureReadTest|SmoothingPass|MaskSmoothingPass|BothReads/InputSmoothingPass|PhysicsFlowTerms|MovingOnlyDrawTest|StoredByteValue|ChangeMapPass|ChangeMapPipeline|RevealHistoryPass)$'
 
 run_suites() {
   local driver="$1"

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shaders/JoinedText.h"
+#include "shaders/RevealWeight.h"
+
 // The framework's side of every effect program: the declarations placed
 // ahead of the common prelude, and the `main` that runs the effect (renamed
 // `fxMainQar`) at a displaced coordinate, lays relief and motion reveal
@@ -32,8 +35,9 @@ inline constexpr const char* kWrapperDeclarations =
     "uniform sampler2D inertiaField;\n"
     "uniform float fxInertiaPre;\n";
 
-inline constexpr const char* kMainWrapper = R"GLSL(
-#if FX_MOTION_REVEAL
+inline constexpr const char* kMainWrapperRevealOpening = "\n#if FX_MOTION_REVEAL\n";
+
+inline constexpr const char* kMainWrapperBody = R"GLSL(
 // The motion reveal's weight of the effect at this pixel (Motion aside), and
 // the input it shows in the effect's place. One text for the main and for
 // the two passes that leave the still pixels out of the effect's draw.
@@ -41,9 +45,15 @@ float fxRevealMoving() {
 #ifdef FX_AT_INPUT_SIZE
     // The input and the reveal field (the smoothed input's size) have one
     // texel per pixel here, centred on it.
-    return smoothstep(0.02, 0.5, texelFetch(revealField, ivec2(i_uv * vec2(textureSize(inputTexture, 0))), 0).r);
+#if defined(FX_MARK_MOVING) || defined(FX_STILL_COMPOSITE)
+    // These two passes are given the reveal history's moving map instead of
+    // the trail: 1 where fxRevealWeight of the trail is above 0, else 0.
+    return texelFetch(revealField, ivec2(i_uv * vec2(textureSize(inputTexture, 0))), 0).r;
 #else
-    return smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
+    return fxRevealWeight(texelFetch(revealField, ivec2(i_uv * vec2(textureSize(inputTexture, 0))), 0).r);
+#endif
+#else
+    return fxRevealWeight(texture(revealField, i_uv).r);
 #endif
 }
 
@@ -143,5 +153,9 @@ void main() {
 }
 #endif
 )GLSL";
+
+inline constexpr const char* kMainWrapperParts[] = {kMainWrapperRevealOpening, kRevealWeightText, kMainWrapperBody};
+inline constexpr auto kMainWrapperJoined = JoinTexts<JoinedSize(kMainWrapperParts)>(kMainWrapperParts);
+inline constexpr const char* kMainWrapper = kMainWrapperJoined.text;
 
 }  // namespace shaders

@@ -1,5 +1,6 @@
 // All analysis passes chained as the pipeline chains them, in the formats it
-// uses (RGBA8 smoothed input and reveal history, RGBA16F fields), fed with
+// uses (RGBA8 smoothed input and reveal history, RGBA16F fields; the
+// smoothing writes the change map the reveal reads), fed with
 // flat and extreme pictures and extreme settings: nothing may turn into NaN
 // or Inf, and every field stays in its documented range.
 #include "shaders/FieldBlurPass.h"
@@ -65,7 +66,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(inputSmoothing.Compile(shaders::kInputSmoothingFS));
+        ASSERT_TRUE(inputSmoothing.Compile(shaders::kInputSmoothingWithChangeMapFS));
         ASSERT_TRUE(reveal.Compile(shaders::kRevealHistoryFS));
         ASSERT_TRUE(maskField.Compile(shaders::kMaskFieldFS));
         ASSERT_TRUE(blur.Compile(shaders::kFieldBlurFS));
@@ -75,8 +76,10 @@ protected:
         ASSERT_TRUE(physics.Compile(shaders::kPhysicsFS));
         ASSERT_TRUE(inertia.Compile(shaders::kInertiaFS));
         ASSERT_TRUE(input.Create(kInputW, kInputH, Picture(0), GL_RGBA8));
+        ASSERT_TRUE(changeMap.Create(kInputW, kInputH, nullptr, GL_R8));
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(smoothed[i].Create(kInputW, kInputH, nullptr, GL_RGBA8));
+            ASSERT_TRUE(smoothedOutputs[i].Create({&smoothed[i], &changeMap}));
             ASSERT_TRUE(revealPair[i].Create(kInputW, kInputH, nullptr, GL_RGBA8));
             ASSERT_TRUE(maskPair[i].Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
             ASSERT_TRUE(motionPair[i].Create(kFieldW, kFieldH, nullptr, GL_RGBA16F));
@@ -94,11 +97,12 @@ protected:
         for (qgtest::PassProgram* p : {&inputSmoothing, &reveal, &maskField, &blur, &maskSmoothing, &motion, &flowTerms, &physics, &inertia}) {
             p->Release();
         }
-        for (qgtest::PassImage* image : {&input, &maskTarget, &blurScratch, &inertiaField, &flowTermsField}) {
+        for (qgtest::PassImage* image : {&input, &changeMap, &maskTarget, &blurScratch, &inertiaField, &flowTermsField}) {
             image->Release();
         }
         for (int i = 0; i < 2; ++i) {
             physOutputs[i].Release();
+            smoothedOutputs[i].Release();
             for (qgtest::PassImage* image : {&smoothed[i], &revealPair[i], &maskPair[i], &motionPair[i], &physPair[i], &springPair[i]}) {
                 image->Release();
             }
@@ -112,12 +116,12 @@ protected:
         const float warm = frame < 2 ? 0.0f : 1.0f;
         const float fieldTexelX = 1.0f / kFieldW;
         const float fieldTexelY = 1.0f / kFieldH;
-        inputSmoothing.Draw(smoothed[smoothIndex ^ 1], {{"inputTexture", &input}, {"prevTex", &smoothed[smoothIndex]}},
-                            {{"amin", s.amin}, {"warm", warm}});
+        inputSmoothing.Draw(smoothedOutputs[smoothIndex ^ 1].target,
+                            {{"inputTexture", &input}, {"prevTex", &smoothed[smoothIndex]}},
+                            {{"amin", s.amin}, {"warm", warm}, {"thr", 0.14f - 0.11f * s.sens}});
         smoothIndex ^= 1;
-        reveal.Draw(revealPair[revealIndex ^ 1],
-                    {{"curTex", &smoothed[smoothIndex]}, {"prevTex", &smoothed[smoothIndex ^ 1]}, {"histTex", &revealPair[revealIndex]}},
-                    {{"thr", 0.14f - 0.11f * s.sens}, {"decay", s.decay}, {"warm", warm}});
+        reveal.Draw(revealPair[revealIndex ^ 1], {{"changeMap", &changeMap}, {"histTex", &revealPair[revealIndex]}},
+                    {{"decay", s.decay}, {"warm", warm}});
         revealIndex ^= 1;
         const qgtest::PassImage& working = smoothed[smoothIndex];
         maskField.Draw(maskTarget, {{"inputTexture", &working}},
@@ -168,9 +172,10 @@ protected:
     }
 
     qgtest::PassProgram inputSmoothing, reveal, maskField, blur, maskSmoothing, motion, flowTerms, physics, inertia;
-    qgtest::PassImage input, maskTarget, blurScratch, inertiaField, flowTermsField;
+    qgtest::PassImage input, changeMap, maskTarget, blurScratch, inertiaField, flowTermsField;
     qgtest::PassImage smoothed[2], revealPair[2], maskPair[2], motionPair[2], physPair[2], springPair[2];
     qgtest::PassImageSet physOutputs[2];
+    qgtest::PassImageSet smoothedOutputs[2];
     int smoothIndex = 0, revealIndex = 0, maskIndex = 0, motionIndex = 0, physIndex = 0;
     int frame = 0;
 };

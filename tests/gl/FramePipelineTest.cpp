@@ -458,18 +458,62 @@ TEST_F(FramePipelineTest, SmoothingStrengthStaysFiniteForAnyEdgeSmooth)
 
 TEST_F(FramePipelineTest, ARevealProgramThatDoesNotCompileLeavesTheInputSmoothingAlone)
 {
-    qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
-    auto effect = std::make_unique<CopyEffect>();
-    effect->ReplacePassText(fx::Pass::RevealHistory, "#version 410 core\nnot a shader\n");
-    ASSERT_TRUE(frame.Setup(*effect));
-    SetParam(*effect, "Motion_Mode", 1.0f);
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(frame.Draw(*effect, 1.0 + i / 60.0), ffgl::kSuccess);
-        EXPECT_TRUE(effect->Fields().Report().inputSmoothingRan);
-        EXPECT_FALSE(effect->Fields().Report().revealRan);
-        EXPECT_FALSE(effect->Fields().RevealHistory().Exists());
+    // The reveal needs its own program and a smoothing that writes the
+    // change map (either read of the input will do).
+    const struct {
+        const char* what;
+        std::vector<fx::Pass> broken;
+    } cases[] = {
+        {"reveal history", {fx::Pass::RevealHistory}},
+        {"both smoothing programs with the change map",
+         {fx::Pass::InputSmoothingWithChangeMap, fx::Pass::InputSmoothingAtInputSizeWithChangeMap}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qgtest::DirectFrame& frame = Frame(32, 18, ffglhost::MakeSolidImage(32, 18, kGrey));
+        auto effect = std::make_unique<CopyEffect>();
+        for (fx::Pass pass : c.broken)
+            effect->ReplacePassText(pass, "#version 410 core\nnot a shader\n");
+        ASSERT_TRUE(frame.Setup(*effect));
+        SetParam(*effect, "Motion_Mode", 1.0f);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(frame.Draw(*effect, 1.0 + i / 60.0), ffgl::kSuccess);
+            EXPECT_TRUE(effect->Fields().Report().inputSmoothingRan);
+            EXPECT_FALSE(effect->Fields().Report().revealRan);
+            EXPECT_FALSE(effect->Fields().RevealHistory().Exists());
+            EXPECT_FALSE(effect->Fields().ChangeMap().Exists());
+        }
+        effect->ReleaseGl();
     }
-    effect->ReleaseGl();
+}
+
+// Without the program that writes the moving map, the reveal runs as
+// before and the variants at the input's size, which would read the map,
+// draw every pixel: the same picture.
+TEST_F(FramePipelineTest, WithoutTheMovingMapTheRevealDrawsEveryPixel)
+{
+    RgbaImage pictures[2];
+    for (int broken = 0; broken < 2; ++broken) {
+        qgtest::DirectFrame& frame = Frame(48, 27, qgtest::SquareOn(48, 27, kGrey, kWhite, 10, 6, 8));
+        auto effect = std::make_unique<CopyEffect>();
+        if (broken == 1)
+            effect->ReplacePassText(fx::Pass::RevealHistoryWithMovingMap, "#version 410 core\nnot a shader\n");
+        ASSERT_TRUE(frame.Setup(*effect));
+        SetParam(*effect, "Motion_Mode", 1.0f);
+        bool movingOnly = false;
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(frame.Update(qgtest::SquareOn(48, 27, kGrey, kWhite, 10 + (i % 2) * 12, 6, 8)));
+            ASSERT_EQ(frame.Draw(*effect, 1.0 + i / 60.0), ffgl::kSuccess);
+            EXPECT_TRUE(effect->Fields().Report().revealRan);
+            EXPECT_EQ(effect->Fields().Report().movingMapWritten, broken == 0) << "frame " << i;
+            movingOnly = movingOnly || effect->LastFrame().movingOnly;
+        }
+        EXPECT_EQ(movingOnly, broken == 0) << "the moving-only draw " << (broken == 0 ? "never ran" : "ran");
+        ASSERT_TRUE(frame.Read(&pictures[broken]));
+        effect->ReleaseGl();
+    }
+    ASSERT_EQ(pictures[0].pixels.size(), pictures[1].pixels.size());
+    EXPECT_TRUE(pictures[0].pixels == pictures[1].pixels);
 }
 
 } // namespace

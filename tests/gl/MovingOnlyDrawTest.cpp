@@ -33,6 +33,9 @@ constexpr int kMaxFrames = 400;
 struct Drawn {
     std::vector<RgbaImage> pictures;
     std::vector<bool> movingOnly;
+    // The reveal history wrote the moving map, which the variants at the
+    // input's size read instead of the trail.
+    std::vector<bool> movingMap;
 };
 
 class MovingOnlyDrawTest : public qgtest::GlTest {
@@ -71,6 +74,7 @@ protected:
             EXPECT_TRUE(frame.Read(&picture));
             out.pictures.push_back(std::move(picture));
             out.movingOnly.push_back(effect.LastFrame().movingOnly);
+            out.movingMap.push_back(effect.Fields().Report().movingMapWritten);
             movingFrames += effect.LastFrame().movingOnly ? 1 : 0;
         }
         effect.ReleaseGl();
@@ -85,9 +89,10 @@ TEST_F(MovingOnlyDrawTest, DrawsThePictureOfTheWholeDraw)
         const char* what;
         Settings settings;
         int inputScale;
+        bool movingMap;
     };
     const Case cases[] = {
-        {"motion reveal", {{"Motion_Mode", 1.0f}}, 1},
+        {"motion reveal", {{"Motion_Mode", 1.0f}}, 1, true},
         {"every feature",
          {{"Scope", 1.0f},
           {"Mask_Source", 1.0f},
@@ -95,18 +100,21 @@ TEST_F(MovingOnlyDrawTest, DrawsThePictureOfTheWholeDraw)
           {"Inertia", 2.0f},
           {"Studio_3D", 1.0f},
           {"Volume_3D", 1.0f}},
-         1},
+         1,
+         true},
         // Not at the input's size: the reveal and the input are read filtered.
         {"every feature, input twice the output's size",
          {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Mix", 0.6f}},
-         2},
+         2,
+         false},
         // Composited into the scaled picture, and into the debris capture.
-        {"scaled", {{"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Render_Scale", 3.0f}}, 1},
-        {"debris", {{"Motion_Mode", 1.0f}, {"Scope", 1.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}, 1},
+        {"scaled", {{"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Render_Scale", 3.0f}}, 1, false},
+        {"debris", {{"Motion_Mode", 1.0f}, {"Scope", 1.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}, 1, true},
     };
     for (const Case& c : cases) {
         const Drawn moving = Draw(c.settings, true, c.inputScale, 6);
         ASSERT_TRUE(moving.movingOnly.back()) << c.what << ": the moving-only draw never ran";
+        EXPECT_EQ(moving.movingMap.back(), c.movingMap) << c.what;
         const Drawn whole = Draw(c.settings, false, c.inputScale, 0, static_cast<int>(moving.pictures.size()));
         ASSERT_EQ(whole.pictures.size(), moving.pictures.size());
         for (size_t f = 0; f < whole.pictures.size(); ++f) {
@@ -129,8 +137,11 @@ TEST_F(MovingOnlyDrawTest, IsTakenOnlyWhereTheStillPixelsShowTheInputAlone)
     };
     for (const Settings& settings : cases) {
         const Drawn drawn = Draw(settings, true, 1, 0, 40);
-        for (size_t f = 0; f < drawn.movingOnly.size(); ++f)
+        for (size_t f = 0; f < drawn.movingOnly.size(); ++f) {
             EXPECT_FALSE(drawn.movingOnly[f]) << settings[0].first << "/" << settings[1].first << ", frame " << f;
+            EXPECT_FALSE(drawn.movingMap[f]) << settings[0].first << "/" << settings[1].first << ", frame " << f
+                                             << ": a moving map nothing reads";
+        }
     }
 }
 

@@ -133,6 +133,10 @@ TEST_F(RenderTargetTest, EachFormatHoldsWhatIsDrawnIntoIt)
         {"RGBA8", GL_RGBA8, {2.5f, -1.0f, 0.25f, 0.5f}, {1.0f, 0.0f, 0.25f, 0.5f}, 1.0f / 255.0f},
         {"RGBA16F", GL_RGBA16F, {2.5f, -1.0f, 0.25f, 300.0f}, {2.5f, -1.0f, 0.25f, 300.0f}, 0.0f},
         {"RGBA32F", GL_RGBA32F, {1.0e6f, -3.75f, 0.1f, 1.0e-5f}, {1.0e6f, -3.75f, 0.1f, 1.0e-5f}, 0.0f},
+        // One channel: the read gives green and blue 0 and alpha 1.
+        {"R8", GL_R8, {0.4f, 0.9f, 0.9f, 0.2f}, {0.4f, 0.0f, 0.0f, 1.0f}, 0.5f / 255.0f},
+        {"R8 clamped", GL_R8, {-2.0f, 0.9f, 0.9f, 0.2f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f},
+        {"R32F", GL_R32F, {-3.75f, 0.9f, 0.9f, 0.2f}, {-3.75f, 0.0f, 0.0f, 1.0f}, 0.0f},
     };
     for (const Case& c : cases) {
         RenderTarget target;

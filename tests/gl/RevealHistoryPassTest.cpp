@@ -1,7 +1,11 @@
 // The reveal history pass: a texel moves only when enough of its 3x3
 // neighbourhood changed, and the trail fades and spreads, against hand
-// numbers and a CPU model. All taps fall on texel centres.
+// numbers and a CPU model. All taps fall on texel centres. The change map it
+// counts is made from the fixture pictures by the change test, as the input
+// smoothing makes it from the pictures it stores.
 #include "shaders/RevealHistoryPass.h"
+#include "fx/AnalysisFields.h"
+#include "support/ChangeDecision.h"
 #include "support/PassHarness.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +76,15 @@ protected:
             return;
         }
         ASSERT_TRUE(program.Compile(shaders::kRevealHistoryFS));
+        ASSERT_TRUE(decision.Compile());
         ASSERT_TRUE(target.Create(kSize, kSize));
+        ASSERT_TRUE(changeMap.Create(kSize, kSize, nullptr, fx::kChangeMapFormat));
     }
     void TearDown() override
     {
         program.Release();
+        decision.Release();
+        changeMap.Release();
         cur.Release();
         prev.Release();
         hist.Release();
@@ -90,12 +98,14 @@ protected:
         EXPECT_TRUE(cur.Create(kSize, kSize, current.rgba));
         EXPECT_TRUE(prev.Create(kSize, kSize, previous.rgba));
         EXPECT_TRUE(hist.Create(kSize, kSize, history.rgba));
-        program.Draw(target, {{"curTex", &cur}, {"prevTex", &prev}, {"histTex", &hist}},
-                     {{"thr", u.thr}, {"decay", u.decay}, {"warm", u.warm}});
+        decision.Draw(changeMap, cur, prev, u.thr);
+        program.Draw(target, {{"changeMap", &changeMap}, {"histTex", &hist}}, {{"decay", u.decay}, {"warm", u.warm}});
         return target.Read();
     }
 
     qgtest::PassProgram program;
+    qgtest::ChangeDecision decision;
+    qgtest::PassImage changeMap;
     qgtest::PassImage cur;
     qgtest::PassImage prev;
     qgtest::PassImage hist;
@@ -221,6 +231,67 @@ TEST_F(RevealHistoryPass, ColdReportsNoRawMotion)
         EXPECT_EQ(out[i + 1], 0.0f) << "texel " << i / 4;
         EXPECT_NEAR(out[i], 0.4f * 0.5f, 1e-6f) << "texel " << i / 4;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The variant for the moving-only draw writes the same field, and a moving
+// map that is 1 exactly where the stored trail weighs the effect in:
+// fxRevealWeight(trail) > 0, which holds for a trail above 0.02 and no other.
+// Flat trails one float either side of 0.02 keep the trail as it was (decay
+// 1, cold), then the varied frames of the model.
+TEST_F(RevealHistoryPass, TheMovingMapIsOneWhereTheStoredTrailIsAboveTheWeightsStart)
+{
+    qgtest::PassProgram withMap;
+    ASSERT_TRUE(withMap.Compile(shaders::kRevealHistoryWithMovingMapFS));
+    qgtest::PassImage field, movingMap;
+    qgtest::PassImageSet outputs;
+    ASSERT_TRUE(field.Create(kSize, kSize));
+    ASSERT_TRUE(movingMap.Create(kSize, kSize, nullptr, fx::kMovingMapFormat));
+    ASSERT_TRUE(outputs.Create({&field, &movingMap}));
+
+    const float edge = 0.02f;
+    struct Case {
+        qgtest::CpuImage current, previous, history;
+        RevealUniforms u;
+    };
+    std::vector<Case> cases;
+    for (float trail : {0.0f, 1e-30f, std::nextafter(edge, 0.0f), edge, std::nextafter(edge, 1.0f), 0.3f, 1.0f})
+        cases.push_back({Grey(0.5f), Grey(0.5f), qgtest::CpuImage(kSize, kSize, trail, 0.0f, 0.0f, 1.0f),
+                         {0.05f, 1.0f, 0.0f}});
+    qgtest::CpuImage current = Grey(0.2f);
+    qgtest::CpuImage varied(kSize, kSize, 0.0f, 0.0f, 0.0f, 1.0f);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            varied.At(x, y)[0] = static_cast<float>((x * 5 + y * 3) % 11) / 200.0f;
+            if ((x + 2 * y) % 3 == 0)
+                current.At(x, y)[0] = current.At(x, y)[1] = current.At(x, y)[2] = 0.9f;
+        }
+    cases.push_back({current, Grey(0.2f), varied, {0.05f, 0.9f, 1.0f}});
+    cases.push_back({current, Grey(0.2f), varied, {0.05f, 0.97f, 0.0f}});
+
+    int moving = 0, still = 0;
+    for (const Case& c : cases) {
+        const std::vector<float> plain = Run(c.current, c.previous, c.history, c.u);
+        decision.Draw(changeMap, cur, prev, c.u.thr);
+        withMap.Draw(outputs.target, {{"changeMap", &changeMap}, {"histTex", &hist}},
+                     {{"decay", c.u.decay}, {"warm", c.u.warm}});
+        const std::vector<float> trail = field.Read();
+        const std::vector<float> map = movingMap.Read();
+        for (size_t i = 0; i < trail.size(); i += 4) {
+            ASSERT_EQ(trail[i], plain[i]) << "texel " << i / 4 << ": the trail differs from the plain program's";
+            ASSERT_EQ(map[i], trail[i] > edge ? 1.0f : 0.0f) << "texel " << i / 4 << ", trail " << trail[i];
+            (map[i] > 0.5f ? moving : still) += 1;
+        }
+    }
+    EXPECT_GT(moving, 0);
+    EXPECT_GT(still, 0);
+    outputs.Release();
+    field.Release();
+    movingMap.Release();
+    withMap.Release();
 }
 
 }  // namespace

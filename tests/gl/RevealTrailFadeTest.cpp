@@ -29,8 +29,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(program_.Compile(shaders::kRevealHistoryFS));
-        const std::vector<float> grey(kSize * kSize * 4, 0.5f);
-        ASSERT_TRUE(still_.Create(kSize, kSize, grey));
+        // A still picture changes nowhere.
+        ASSERT_TRUE(still_.Create(kSize, kSize, nullptr, fx::kChangeMapFormat));
     }
     void TearDown() override
     {
@@ -63,8 +63,8 @@ protected:
             // The frame step as the plugin measures it from the host's time.
             const float step = fx::FrameStep((f - 1) / fps, f / fps);
             program_.Draw(history_[current ^ 1],
-                          {{"curTex", &still_}, {"prevTex", &still_}, {"histTex", &history_[current]}},
-                          {{"thr", 0.08f}, {"decay", fx::DecayPerFrame(motionDecay, step)}, {"warm", 1.0f}});
+                          {{"changeMap", &still_}, {"histTex", &history_[current]}},
+                          {{"decay", fx::DecayPerFrame(motionDecay, step)}, {"warm", 1.0f}});
             current ^= 1;
             if (f == static_cast<int>(std::lround(fade.perSecond.size() * fps)) &&
                 static_cast<int>(fade.perSecond.size()) <= seconds)
