@@ -204,6 +204,7 @@ void FXBase::Clean()
     gl::SharedTargets::Release(scaledTarget_);
     scaledSize_ = Size2{};
     gl::SharedTargets::Release(movingTarget_);
+    movingShare_.Release();
     if (debris_ != nullptr)
         debris_->Release();
     perfLog_.Release();

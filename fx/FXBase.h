@@ -11,6 +11,7 @@
 #include "fx/EffectVariants.h"
 #include "fx/FrameSizes.h"
 #include "fx/FrameTiming.h"
+#include "fx/MovingShare.h"
 #include "fx/PassPrograms.h"
 #include "fx/PassTimer.h"
 #include "fx/PerformanceLog.h"
@@ -97,7 +98,13 @@ public:
     void UseProgramVariants(bool on) { useVariants_ = on; }
     // For tests and benchmarks: off, the effect is drawn on every pixel even
     // where the motion reveal shows the input alone.
-    void UseMovingOnlyDraw(bool on) { useMovingOnly_ = on; }
+    // Wherever it may be taken, whatever share of the picture moves (on), or
+    // never; by default only while it pays (see MovingShare).
+    void UseMovingOnlyDraw(bool on)
+    {
+        useMovingOnly_ = on;
+        movingOnlyByShare_ = false;
+    }
     const gl::SharedTarget* MovingTarget() const { return movingTarget_; }
 
 protected:
@@ -192,6 +199,8 @@ private:
     EffectVariants variants_;
     bool useVariants_ = true;
     bool useMovingOnly_ = true;
+    bool movingOnlyByShare_ = true;
+    MovingShare movingShare_;
     // The effect text lights by volume (vol3D).
     bool volumeLighting_ = false;
     // The effect's text or the prelude may discard: its draw into a shared

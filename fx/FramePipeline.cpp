@@ -61,6 +61,7 @@ FFResult FXBase::RenderFrame(const FFGLTextureStruct& input)
     glGetIntegerv(GL_VIEWPORT, f.viewport);
     f.hostTime = HostTime();
     BeginFrameTiming();
+    movingShare_.StartFrame();
 
     const auto scaleParam = FindParam(kRenderScaleParam.name);
     f.renderScale = RenderScale(scaleParam != nullptr, scaleParam ? scaleParam->SafeValue() : 0.0f, f.viewport[2],

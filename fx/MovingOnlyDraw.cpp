@@ -20,8 +20,8 @@ namespace fx {
 
 bool FXBase::MovingOnlyWanted(unsigned off) const
 {
-    return useMovingOnly_ && useVariants_ && switches_.motionReveal && (off & kOffReveal) == 0 &&
-           ParamInRange(*this, kMotionParam) >= 1.0f;
+    return useMovingOnly_ && (!movingOnlyByShare_ || movingShare_.MovingOnlyPays()) && useVariants_ &&
+           switches_.motionReveal && (off & kOffReveal) == 0 && ParamInRange(*this, kMotionParam) >= 1.0f;
 }
 
 FXBase::MovingOnlyPasses FXBase::MovingOnlyFor(const FieldFrame& f, OutputPath path, unsigned off)
@@ -66,7 +66,10 @@ void FXBase::MarkMovingPixels(const MovingOnlyPasses& passes, const FieldFrame& 
     ScopedSampler boundInput(mark, kInputSampler, fields_.WorkingInput());
     ScopedSampler boundReveal(mark, kRevealFieldSampler, passes.revealField);
     mark.SetVec2(kMaxUvUniform, f.maxU, f.maxV);
+    // The samples that pass are the moving pixels.
+    movingShare_.BeginCount(static_cast<double>(f.renderSize.width) * static_cast<double>(f.renderSize.height));
     Quad().Draw();
+    movingShare_.EndCount();
 }
 
 void FXBase::CompositeMovingPixels(const MovingOnlyPasses& passes, const FieldFrame& f)

@@ -28,6 +28,12 @@ PFNGLLINKPROGRAMPROC realLinkProgram = nullptr;
 PFNGLDRAWARRAYSINSTANCEDPROC realDrawArraysInstanced = nullptr;
 PFNGLCLEARBUFFERFVPROC realClearBufferfv = nullptr;
 PFNGLBLITFRAMEBUFFERPROC realBlitFramebuffer = nullptr;
+PFNGLBEGINQUERYPROC realBeginQuery = nullptr;
+PFNGLENDQUERYPROC realEndQuery = nullptr;
+// A samples-passed count of the plugin's own, and the first record made
+// while it runs: ours cannot run beside it.
+GLuint pluginCount = 0;
+std::size_t pluginCountFrom = 0;
 
 template <typename Function>
 Function Next(const char* name)
@@ -303,6 +309,29 @@ void WrappedBlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx
     realBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
 }
 
+void WrappedBeginQuery(GLenum target, GLuint id)
+{
+    realBeginQuery(target, id);
+    if (recording && target == GL_SAMPLES_PASSED) {
+        pluginCount = id;
+        pluginCountFrom = records.size();
+    }
+}
+
+// A count of the plugin's around one draw is that draw's samples passed.
+void WrappedEndQuery(GLenum target)
+{
+    realEndQuery(target);
+    if (!recording || target != GL_SAMPLES_PASSED || pluginCount == 0)
+        return;
+    if (records.size() == pluginCountFrom + 1 && records.back().kind == DrawKind::Draw) {
+        GLuint passed = 0;
+        glGetQueryObjectuiv(pluginCount, GL_QUERY_RESULT, &passed);
+        records.back().fragments = passed;
+    }
+    pluginCount = 0;
+}
+
 // One of GLEW's pointers through its wrapper, the driver's entry point kept.
 template <typename Function>
 void Hook(Function& pointer, Function& real, Function wrapper)
@@ -323,6 +352,8 @@ void HookGlewPointers()
     Hook(__glewDrawArraysInstanced, realDrawArraysInstanced, &WrappedDrawArraysInstanced);
     Hook(__glewClearBufferfv, realClearBufferfv, &WrappedClearBufferfv);
     Hook(__glewBlitFramebuffer, realBlitFramebuffer, &WrappedBlitFramebuffer);
+    Hook(__glewBeginQuery, realBeginQuery, &WrappedBeginQuery);
+    Hook(__glewEndQuery, realEndQuery, &WrappedEndQuery);
 }
 
 } // namespace

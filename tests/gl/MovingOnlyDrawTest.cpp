@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,26 +47,50 @@ protected:
     // state, which every frame must leave alone.
     Drawn Draw(const Settings& settings, bool movingOnly, int inputScale, int wanted, int frames = 0)
     {
+        return DrawFrames(settings, movingOnly ? Use::Always : Use::Never, inputScale, wanted, frames,
+                          [](int f, int w, int h) { return qgtest::DemoClipFrame(0.9 + f / 15.0, w, h); });
+    }
+
+    // The moving-only draw always (where it may be taken), never, or as the
+    // plugin chooses by the share of the picture that moves.
+    enum class Use { Always, Never, ByShare };
+    // The host runs a samples-passed query of its own around every third
+    // frame with `hostCounts`.
+    template <class Input>
+    Drawn DrawFrames(const Settings& settings, Use use, int inputScale, int wanted, int frames, Input input,
+                     bool hostCounts = false)
+    {
         Drawn out;
         qgtest::DirectFrame frame;
         const int iw = kW * inputScale, ih = kH * inputScale;
-        EXPECT_TRUE(frame.Create(kW, kH, qgtest::DemoClipFrame(0.9, iw, ih)));
+        EXPECT_TRUE(frame.Create(kW, kH, input(0, iw, ih)));
         Kalo_Glimmet effect;
         EXPECT_TRUE(frame.Setup(effect));
-        effect.UseMovingOnlyDraw(movingOnly);
+        if (use != Use::ByShare)
+            effect.UseMovingOnlyDraw(use == Use::Always);
+        GLuint hostQuery = 0;
+        if (hostCounts)
+            glGenQueries(1, &hostQuery);
         for (const auto& [name, value] : settings)
             qgtest::SetParam(effect, name, value);
         int movingFrames = 0;
         for (int f = 0; f < kMaxFrames; ++f) {
             if (frames > 0 ? f == frames : movingFrames == wanted)
                 break;
-            EXPECT_TRUE(frame.Update(qgtest::DemoClipFrame(0.9 + f / 15.0, iw, ih)));
+            EXPECT_TRUE(frame.Update(input(f, iw, ih)));
             glDepthFunc(GL_GREATER);
             glDepthMask(GL_FALSE);
             // The frame draws with this viewport.
             glViewport(0, 0, kW, kH);
             const ffglhost::GlStateSnapshot before = ffglhost::GlStateSnapshot::Capture();
+            const bool counting = hostCounts && f % 3 == 0;
+            if (counting)
+                glBeginQuery(GL_SAMPLES_PASSED, hostQuery);
             EXPECT_EQ(frame.Draw(effect, 1.0 + f / 30.0), ffgl::kSuccess);
+            if (counting) {
+                glEndQuery(GL_SAMPLES_PASSED);
+                EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "frame " << f;
+            }
             EXPECT_EQ(ffglhost::GlStateSnapshot::Differences(before, ffglhost::GlStateSnapshot::Capture()), "")
                 << "frame " << f;
             glDepthFunc(GL_LESS);
@@ -79,6 +104,8 @@ protected:
         }
         effect.ReleaseGl();
         frame.Release();
+        if (hostQuery != 0)
+            glDeleteQueries(1, &hostQuery);
         return out;
     }
 };
@@ -143,6 +170,60 @@ TEST_F(MovingOnlyDrawTest, IsTakenOnlyWhereTheStillPixelsShowTheInputAlone)
                                              << ": a moving map nothing reads";
         }
     }
+}
+
+// A grey whose level jumps every frame: every pixel of it moves.
+ffglhost::RgbaImage Flashing(int f, int w, int h)
+{
+    ffglhost::RgbaImage image;
+    image.width = w;
+    image.height = h;
+    const std::uint8_t level = f % 2 == 0 ? 40 : 210;
+    image.pixels.assign(static_cast<size_t>(w) * h * 4, level);
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        image.pixels[i] = 255;
+    return image;
+}
+
+// Where most of the picture moves, the effect drawn on every pixel costs
+// less than the mark and the composite around it: the plugin draws it so,
+// takes the moving-only draw one frame in MovingShare::kRecountFrames to
+// count again, and gives the same pictures as the moving-only draw on
+// every frame. Where little moves it stays with the moving-only draw. A
+// host counting samples around the frame gets no error, and the plugin
+// does not count in its place.
+TEST_F(MovingOnlyDrawTest, IsLeftWhereMostOfThePictureMoves)
+{
+    const Settings settings = {{"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}};
+    constexpr int kFrames = 3 + 3 * fx::MovingShare::kRecountFrames;
+    for (const bool hostCounts : {false, true}) {
+        const Drawn chosen = DrawFrames(settings, Use::ByShare, 1, 0, kFrames, Flashing, hostCounts);
+        const Drawn always = DrawFrames(settings, Use::Always, 1, 0, kFrames, Flashing);
+        ASSERT_EQ(chosen.pictures.size(), always.pictures.size());
+        ASSERT_TRUE(always.movingOnly.back()) << "the moving-only draw never ran";
+        int movingOnlyFrames = 0;
+        for (size_t f = 0; f < chosen.pictures.size(); ++f) {
+            EXPECT_EQ(qgtest::MaxChannelDifference(chosen.pictures[f], always.pictures[f]), 0)
+                << "frame " << f << (chosen.movingOnly[f] ? " (moving only)" : "") << ": "
+                << qgtest::DescribeDifferences(chosen.pictures[f], always.pictures[f], 0);
+            movingOnlyFrames += chosen.movingOnly[f] ? 1 : 0;
+        }
+        // The first frames count; then one in kRecountFrames, or none of the
+        // host's (every third frame) when the host counts.
+        EXPECT_GE(movingOnlyFrames, 1) << "host counts: " << hostCounts;
+        EXPECT_LE(movingOnlyFrames, 3 + 3 + (hostCounts ? kFrames / 3 : 0)) << "host counts: " << hostCounts;
+        EXPECT_FALSE(chosen.movingOnly[static_cast<size_t>(kFrames - 2)] &&
+                     chosen.movingOnly[static_cast<size_t>(kFrames - 1)])
+            << "host counts: " << hostCounts;
+    }
+
+    // The demo clip's figure moves on a minority of the picture.
+    const Drawn figure = DrawFrames(settings, Use::ByShare, 1, 0, 30,
+                                    [](int f, int w, int h) { return qgtest::DemoClipFrame(0.9 + f / 15.0, w, h); });
+    int movingOnlyFrames = 0;
+    for (size_t f = 5; f < figure.movingOnly.size(); ++f)
+        movingOnlyFrames += figure.movingOnly[f] ? 1 : 0;
+    EXPECT_EQ(movingOnlyFrames, static_cast<int>(figure.movingOnly.size()) - 5);
 }
 
 } // namespace
