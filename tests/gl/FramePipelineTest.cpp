@@ -499,6 +499,9 @@ TEST_F(FramePipelineTest, WithoutTheMovingMapTheRevealDrawsEveryPixel)
         if (broken == 1)
             effect->ReplacePassText(fx::Pass::RevealHistoryWithMovingMap, "#version 410 core\nnot a shader\n");
         ASSERT_TRUE(frame.Setup(*effect));
+        // Most of this small picture moves: the moving-only draw is asked
+        // for whatever share moves.
+        effect->UseMovingOnlyDraw(true);
         SetParam(*effect, "Motion_Mode", 1.0f);
         bool movingOnly = false;
         for (int i = 0; i < 40; ++i) {
