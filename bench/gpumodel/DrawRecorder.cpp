@@ -105,7 +105,16 @@ GLenum DrawBufferAttachment(GLint framebuffer, int index)
     return static_cast<GLenum>(buffer);
 }
 
-// The colour targets of the bound draw framebuffer, and depth when tested.
+// A draw buffer whose colour write mask is off writes nothing.
+bool Written(int drawBuffer)
+{
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleani_v(GL_COLOR_WRITEMASK, static_cast<GLuint>(drawBuffer), mask);
+    return mask[0] == GL_TRUE || mask[1] == GL_TRUE || mask[2] == GL_TRUE || mask[3] == GL_TRUE;
+}
+
+// The colour targets of the bound draw framebuffer that are written, and
+// depth when tested.
 void DescribeTargets(DrawRecord& r)
 {
     GLint framebuffer = 0;
@@ -118,7 +127,7 @@ void DescribeTargets(DrawRecord& r)
     }
     for (int i = 0; i < 8; ++i) {
         const GLenum attachment = DrawBufferAttachment(framebuffer, i);
-        if (attachment == GL_NONE)
+        if (attachment == GL_NONE || (r.kind == DrawKind::Draw && !Written(i)))
             continue;
         const Surface s = Attachment(attachment);
         if (s.bytes == 0)
@@ -274,8 +283,9 @@ void WrappedClearBufferfv(GLenum buffer, GLint drawBuffer, const GLfloat* value)
             r.height = std::min(r.height, box[3]);
         }
         r.format = s.format;
-        r.colourTargets = buffer == GL_COLOR ? 1 : 0;
-        r.bytesPerPixel = s.bytes;
+        const bool written = buffer != GL_COLOR || Written(drawBuffer);
+        r.colourTargets = buffer == GL_COLOR && written ? 1 : 0;
+        r.bytesPerPixel = written ? s.bytes : 0.0;
         r.fragments = static_cast<double>(r.width) * r.height;
         records.push_back(r);
     }

@@ -84,6 +84,11 @@ TEST(DrawRecorder, RecordsDrawsClearsAndBlitsOfKnownSize)
     glDrawArrays(GL_TRIANGLES, 0, 3);
     const GLfloat zero[4] = {0, 0, 0, 0};
     glClearBufferfv(GL_COLOR, 0, zero);
+    // With the target's writes masked off, a draw and a clear write nothing.
+    glColorMaski(0, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glClearBufferfv(GL_COLOR, 0, zero);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, smallFramebuffer);
     glBlitFramebuffer(0, 0, 64, 32, 0, 0, 32, 16, GL_COLOR_BUFFER_BIT, GL_LINEAR);
@@ -91,7 +96,7 @@ TEST(DrawRecorder, RecordsDrawsClearsAndBlitsOfKnownSize)
     glDrawArrays(GL_TRIANGLES, 0, 6);
     EXPECT_TRUE(qggpu::StopRecording().empty());
 
-    ASSERT_EQ(records.size(), 4u);
+    ASSERT_EQ(records.size(), 6u);
     const qggpu::DrawRecord& whole = records[0];
     EXPECT_EQ(whole.kind, qggpu::DrawKind::Draw);
     EXPECT_EQ(whole.program, program);
@@ -113,11 +118,16 @@ TEST(DrawRecorder, RecordsDrawsClearsAndBlitsOfKnownSize)
     EXPECT_EQ(records[2].kind, qggpu::DrawKind::Clear);
     EXPECT_EQ(records[2].fragments, 64 * 32);
     EXPECT_EQ(records[2].bytesPerPixel, 8);
-    EXPECT_EQ(records[3].kind, qggpu::DrawKind::Blit);
-    EXPECT_EQ(records[3].fragments, 32 * 16);
-    EXPECT_EQ(records[3].format, "RGBA8");
-    ASSERT_EQ(records[3].textures.size(), 1u);
-    EXPECT_EQ(records[3].textures[0].bytesPerTexel, 8);
+    EXPECT_EQ(records[3].colourTargets, 0);
+    EXPECT_EQ(records[3].bytesPerPixel, 0);
+    EXPECT_EQ(records[4].kind, qggpu::DrawKind::Clear);
+    EXPECT_EQ(records[4].bytesPerPixel, 0);
+    EXPECT_EQ(qggpu::MeasurePass(records[4]).bytesWritten, 0);
+    EXPECT_EQ(records[5].kind, qggpu::DrawKind::Blit);
+    EXPECT_EQ(records[5].fragments, 32 * 16);
+    EXPECT_EQ(records[5].format, "RGBA8");
+    ASSERT_EQ(records[5].textures.size(), 1u);
+    EXPECT_EQ(records[5].textures[0].bytesPerTexel, 8);
 
     // The whole quad: one filtered read and a multiply of four components
     // per fragment, the picture read once, the target written once.
