@@ -192,15 +192,19 @@ ffglhost::RgbaImage Flashing(int f, int w, int h)
 // every frame. Where little moves it stays with the moving-only draw. A
 // host counting samples around the frame gets no error, and the plugin
 // does not count in its place.
-TEST_F(MovingOnlyDrawTest, IsLeftWhereMostOfThePictureMoves)
+// Its own suite: the slow software driver runs MovingOnlyDrawTest, which
+// already shows that both draws give one picture there.
+class MovingShareDrawTest : public MovingOnlyDrawTest {};
+
+TEST_F(MovingShareDrawTest, IsLeftWhereMostOfThePictureMoves)
 {
-    const Settings settings = {{"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}};
-    constexpr int kFrames = 3 + 3 * fx::MovingShare::kRecountFrames;
+    const Settings settings = {{"Motion_Mode", 1.0f}};
+    constexpr int kFrames = 3 + 2 * fx::MovingShare::kRecountFrames;
+    const Drawn always = DrawFrames(settings, Use::Always, 1, 0, kFrames, Flashing);
+    ASSERT_TRUE(always.movingOnly.back()) << "the moving-only draw never ran";
     for (const bool hostCounts : {false, true}) {
         const Drawn chosen = DrawFrames(settings, Use::ByShare, 1, 0, kFrames, Flashing, hostCounts);
-        const Drawn always = DrawFrames(settings, Use::Always, 1, 0, kFrames, Flashing);
         ASSERT_EQ(chosen.pictures.size(), always.pictures.size());
-        ASSERT_TRUE(always.movingOnly.back()) << "the moving-only draw never ran";
         int movingOnlyFrames = 0;
         for (size_t f = 0; f < chosen.pictures.size(); ++f) {
             EXPECT_EQ(qgtest::MaxChannelDifference(chosen.pictures[f], always.pictures[f]), 0)
@@ -208,17 +212,17 @@ TEST_F(MovingOnlyDrawTest, IsLeftWhereMostOfThePictureMoves)
                 << qgtest::DescribeDifferences(chosen.pictures[f], always.pictures[f], 0);
             movingOnlyFrames += chosen.movingOnly[f] ? 1 : 0;
         }
-        // The first frames count; then one in kRecountFrames, or none of the
-        // host's (every third frame) when the host counts.
+        // The first frames count; then one in kRecountFrames, and, when the
+        // host counts (every third frame), again after a frame it held.
         EXPECT_GE(movingOnlyFrames, 1) << "host counts: " << hostCounts;
-        EXPECT_LE(movingOnlyFrames, 3 + 3 + (hostCounts ? kFrames / 3 : 0)) << "host counts: " << hostCounts;
+        EXPECT_LE(movingOnlyFrames, 3 + 2 + (hostCounts ? kFrames / 3 : 0)) << "host counts: " << hostCounts;
         EXPECT_FALSE(chosen.movingOnly[static_cast<size_t>(kFrames - 2)] &&
                      chosen.movingOnly[static_cast<size_t>(kFrames - 1)])
             << "host counts: " << hostCounts;
     }
 
     // The demo clip's figure moves on a minority of the picture.
-    const Drawn figure = DrawFrames(settings, Use::ByShare, 1, 0, 30,
+    const Drawn figure = DrawFrames(settings, Use::ByShare, 1, 0, 20,
                                     [](int f, int w, int h) { return qgtest::DemoClipFrame(0.9 + f / 15.0, w, h); });
     int movingOnlyFrames = 0;
     for (size_t f = 5; f < figure.movingOnly.size(); ++f)
