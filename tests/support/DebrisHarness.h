@@ -83,10 +83,9 @@ public:
     void FillTile(int i, const std::array<std::uint8_t, 4>& colour);
 
     // Every texel of the four piece layers and the floor shadow strip set
-    // to `value`. A frame clears the layers only on the tiles it reaches
-    // (the strip whole): zeros before it let a test read the layers whole;
-    // another value shows whether anything a frame leaves uncleared reaches
-    // its output.
+    // to `value`. A frame clears them only on the tiles it reaches: zeros
+    // before it let a test read the layers whole; another value shows
+    // whether anything a frame leaves uncleared reaches its output.
     void FillPieceLayers(const std::array<float, 4>& value);
 
     // The last frame's output, floats, rows bottom to top.
