@@ -308,9 +308,9 @@ void DebrisLayer::Run(const fx::DebrisFrame& frame, const ffglqs::ScreenQuad& qu
     BuildAtlas(frame, aspect, quad);
     current_ ^= 1;
 
-    DrawFloorShadow(frame, row, aspect, quad);
-    // The tiles before the bands: the layers are cleared on them.
+    // The tiles first: the shadow strip and the layers are cleared on them.
     MarkReachedTiles(frame, row, aspect, quad);
+    DrawFloorShadow(frame, row, aspect, quad);
     // Each band of output rows: its pieces into the layers, then its rows of
     // the output composited from them.
     for (std::int32_t band = 0; band < layers_.BandCount(); ++band) {
@@ -410,11 +410,15 @@ void DebrisLayer::DrawEveryPiece(const gl::RenderTarget& target, DebrisProgram w
 void DebrisLayer::DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
                                   const ffglqs::ScreenQuad& quad)
 {
-    // Cleared whole: a shadow of a piece thrown to a non-finite place can
-    // land outside the tiles marked for it, and the strip is small.
-    layers_.ClearShadowStrip(frame.host);
+    const gl::RenderTarget& strip = layers_.ShadowStrip();
+    {
+        gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
+        gl::FramebufferBindingScope boundStrip(strip.framebuffer, frame.host);
+        glViewport(0, 0, strip.width, strip.height);
+        ClearReachedTilesOf({0, strip.height});
+    }
     gl::ScopedBlending blending(kDarkest);
-    DrawEveryPiece(layers_.ShadowStrip(), DebrisProgram::FloorShadow, kPieceCount, frame, row, aspect, quad,
+    DrawEveryPiece(strip, DebrisProgram::FloorShadow, kPieceCount, frame, row, aspect, quad,
                    [](ffglqs::ShaderProgram&) {});
 }
 

@@ -59,7 +59,7 @@ constexpr float ShapeReach(std::int32_t shape)
 // Render is the last draw, the composite of the picture with the layers the
 // Pieces and FloorShadow programs drew, on the tiles ReachedTiles marked;
 // PictureTiles draws the picture alone on the other tiles. TileClear clears
-// the piece layers on the marked tiles before a band's pieces are drawn.
+// the layers and the shadow strip on the marked tiles before they are drawn.
 enum class DebrisProgram {
     Simulation,
     Atlas,

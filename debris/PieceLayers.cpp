@@ -6,16 +6,6 @@
 #include <algorithm>
 
 namespace debris {
-namespace {
-
-void ClearToTransparent(const gl::RenderTarget& target, const gl::FramebufferBindings& restore)
-{
-    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    gl::FramebufferBindingScope bound(target.framebuffer, restore);
-    glClearBufferfv(GL_COLOR, 0, zero);
-}
-
-} // namespace
 
 std::int32_t PieceLayers::ShadowRows(std::int32_t outputHeight)
 {
@@ -69,12 +59,6 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
         }
         glDrawBuffers(kPieceLayerCount, attachments);
         ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        // Clear once when made: a frame clears the layers only on the tiles
-        // it reaches, and what it leaves, though never read, stays finite.
-        const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int k = 0; k < kPieceLayerCount && ok; ++k) {
-            glClearBufferfv(GL_COLOR, k, zero);
-        }
     }
     if (ok) {
         outputWidth_ = w;
@@ -85,14 +69,11 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
     return ok;
 }
 
-void PieceLayers::ClearShadowStrip(const gl::FramebufferBindings& restore) const
-{
-    ClearToTransparent(shadow_, restore);
-}
-
 void PieceLayers::ClearReachedTiles(const gl::FramebufferBindings& restore) const
 {
-    ClearToTransparent(reached_, restore);
+    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    gl::FramebufferBindingScope bound(reached_.framebuffer, restore);
+    glClearBufferfv(GL_COLOR, 0, zero);
 }
 
 void PieceLayers::Release()

@@ -1,10 +1,11 @@
 #pragma once
 
 // Transparent black on the tiles a piece reached, drawn on the composite's
-// tile quads (kDebrisTileVS): the piece layers of a band before its pieces.
-// The composite reads the layers only on the reached tiles, under the pixel
-// it draws, so their other texels may hold anything and a frame clears only
-// what it reads. Without blending, in the attachments being written.
+// tile quads (kDebrisTileVS): the piece layers of a band before its pieces,
+// the floor shadow strip before the shadows. The composite reads those
+// targets only on the reached tiles, under the pixel it draws, so their
+// other texels may hold anything and a frame clears only what it reads.
+// Without blending; a target with fewer attachments drops the other outputs.
 namespace shaders {
 
 inline constexpr const char* kDebrisTileClearFS = R"GLSL(#version 410 core

@@ -1,5 +1,5 @@
-// A frame clears the piece layers only on the tiles its pieces reach, band
-// by band (and the floor shadow strip whole): whatever their other texels hold
+// A frame clears the piece layers and the floor shadow strip only on the
+// tiles its pieces reach, band by band: whatever their other texels hold
 // (a bright colour written into every texel before each frame here, in
 // place of an earlier frame's or band's pieces or a new target's contents)
 // never reaches the output, which is bit for bit the output drawn from
