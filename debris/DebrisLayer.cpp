@@ -9,7 +9,6 @@
 #include "shaders/DebrisFloorShadowPass.h"
 #include "shaders/DebrisReachedTilesPass.h"
 #include "shaders/DebrisSimulationPass.h"
-#include "shaders/DebrisTileClearPass.h"
 #include "shaders/PassVertexShader.h"
 
 #include <algorithm>
@@ -38,12 +37,10 @@ constexpr float kDefaultAspect = 1.7778f;
 
 const char* const kStageSamplers[kStageCount] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
 
-// Texture units of the piece and floor shadow programs, and the reached
-// tiles' unit of the tile draws, past those.
+// Texture units of the piece and floor shadow programs.
 constexpr GLuint kCaptureUnit = 0;
 constexpr GLuint kAtlasUnit = 1;
 constexpr GLuint kFirstStageUnit = 2;
-constexpr GLuint kReachedTilesUnit = 6;
 
 // Premultiplied "over": a later piece covers the earlier ones, and light,
 // written with alpha 0, adds up.
@@ -93,16 +90,15 @@ DebrisLayer::DebrisLayer()
                    shaders::kDebrisFloorShadowVS.text,
                    shaders::kDebrisReachedTilesVS.text,
                    shaders::kDebrisTileVS,
-                   shaders::kDebrisTileVS,
                    shaders::kDebrisTileVS},
       fragmentTexts_{shaders::kDebrisSimulationFS,      shaders::kDebrisAtlasFS,
                      shaders::kDebrisPieceFS.text,      shaders::kDebrisFloorShadowFS.text,
                      shaders::kDebrisReachedTilesFS,    shaders::kDebrisCompositeFS,
-                     shaders::kDebrisPictureTileFS.text, shaders::kDebrisTileClearFS}
+                     shaders::kDebrisPictureTileFS.text}
 {
     static const char* const kLabels[] = {"debris simulation",   "debris atlas",     "debris pieces",
                                           "debris floor shadow", "debris reach",     "debris composite",
-                                          "debris picture tiles", "debris tile clear"};
+                                          "debris picture tiles"};
     static_assert(sizeof kLabels / sizeof kLabels[0] == static_cast<std::size_t>(DebrisProgram::Count));
     for (std::size_t i = 0; i < static_cast<std::size_t>(DebrisProgram::Count); ++i)
         programs_[i].SetLabel(kLabels[i]);
@@ -308,9 +304,8 @@ void DebrisLayer::Run(const fx::DebrisFrame& frame, const ffglqs::ScreenQuad& qu
     BuildAtlas(frame, aspect, quad);
     current_ ^= 1;
 
-    // The tiles first: the shadow strip and the layers are cleared on them.
-    MarkReachedTiles(frame, row, aspect, quad);
     DrawFloorShadow(frame, row, aspect, quad);
+    MarkReachedTiles(frame, row, aspect, quad);
     // Each band of output rows: its pieces into the layers, then its rows of
     // the output composited from them.
     for (std::int32_t band = 0; band < layers_.BandCount(); ++band) {
@@ -410,15 +405,9 @@ void DebrisLayer::DrawEveryPiece(const gl::RenderTarget& target, DebrisProgram w
 void DebrisLayer::DrawFloorShadow(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect,
                                   const ffglqs::ScreenQuad& quad)
 {
-    const gl::RenderTarget& strip = layers_.ShadowStrip();
-    {
-        gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
-        gl::FramebufferBindingScope boundStrip(strip.framebuffer, frame.host);
-        glViewport(0, 0, strip.width, strip.height);
-        ClearReachedTilesOf({0, strip.height});
-    }
+    layers_.ClearShadowStrip(frame.host);
     gl::ScopedBlending blending(kDarkest);
-    DrawEveryPiece(strip, DebrisProgram::FloorShadow, kPieceCount, frame, row, aspect, quad,
+    DrawEveryPiece(layers_.ShadowStrip(), DebrisProgram::FloorShadow, kPieceCount, frame, row, aspect, quad,
                    [](ffglqs::ShaderProgram&) {});
 }
 
@@ -440,17 +429,11 @@ void DebrisLayer::MarkReachedTiles(const fx::DebrisFrame& frame, const MaterialR
 void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t band,
                              const ffglqs::ScreenQuad& quad)
 {
+    layers_.ClearPieceLayers(frame.host);
     PieceTextures bound(*this);
     gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
     gl::FramebufferBindingScope boundLayers(layers_.PiecesFramebuffer(), frame.host);
     glViewport(0, 0, layers_.Width(), layers_.BandRows());
-    // Only the layers the shape draws into: the composite reads no other.
-    const ShapeLayers drawn = LayersOfShape(row.mShape);
-    bool written[kPieceLayerCount];
-    written[kBackLayer] = written[kFrontLayer] = drawn.colour;
-    written[kBackGlowLayer] = written[kFrontGlowLayer] = drawn.light;
-    gl::ScopedAttachmentWrites writes(written, kPieceLayerCount);
-    ClearReachedTilesOf({band * layers_.BandRows(), layers_.BandRows()});
     // A shape first drawn after Prepare (a material changed between the two)
     // is compiled here; a failure leaves the layers clear this frame.
     ffglqs::ShaderProgram* shaped = PiecesProgram(row.mShape);
@@ -470,6 +453,11 @@ void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& ro
     p.SetFloat("mLife", row.mLife);
     p.SetFloat("mTwinkle", row.mTwinkle);
     p.SetFloat("mAdditive", row.mAdditive);
+    const ShapeLayers drawn = LayersOfShape(row.mShape);
+    bool written[kPieceLayerCount];
+    written[kBackLayer] = written[kFrontLayer] = drawn.colour;
+    written[kBackGlowLayer] = written[kFrontGlowLayer] = drawn.light;
+    gl::ScopedAttachmentWrites writes(written, kPieceLayerCount);
     gl::ScopedBlending blending(kOver);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);
 }
@@ -484,12 +472,10 @@ void DebrisLayer::Composite(const fx::DebrisFrame& frame, const MaterialRow& row
     gl::ScopedTextureBinding boundFront(3, layers_.Layer(kFrontLayer).colourTexture);
     gl::ScopedTextureBinding boundFrontGlow(4, layers_.Layer(kFrontGlowLayer).colourTexture);
     gl::ScopedTextureBinding boundShadow(5, layers_.ShadowStrip().colourTexture);
-    gl::ScopedTextureBinding boundReached(kReachedTilesUnit, layers_.ReachedTiles().colourTexture);
+    gl::ScopedTextureBinding boundReached(6, layers_.ReachedTiles().colourTexture);
     // Only the band's rows of the output, in window coordinates.
     std::optional<gl::ScopedScissor> scissor;
     const std::int32_t origin = band * layers_.BandRows();
-    const RowSpan covered{origin, layers_.BandRows()};
-    const RowSpan output{0, layers_.OutputHeight()};
     if (layers_.BandCount() > 1) {
         scissor.emplace();
         scissor->Box(frame.viewport[0], frame.viewport[1] + origin, frame.viewport[2], layers_.BandRows());
@@ -508,9 +494,9 @@ void DebrisLayer::Composite(const fx::DebrisFrame& frame, const MaterialRow& row
     {
         gl::ScopedProgramBinding boundProgram(picture->Name());
         picture->SetInt("fxTex", 0);
-        DrawTiles(*picture, false, covered, output);
+        DrawTiles(*picture, false);
         if (layered == nullptr) {
-            DrawTiles(*picture, true, covered, output);
+            DrawTiles(*picture, true);
         }
     }
     if (layered == nullptr) {
@@ -525,36 +511,17 @@ void DebrisLayer::Composite(const fx::DebrisFrame& frame, const MaterialRow& row
     p.SetInt("frontGlowTex", 4);
     p.SetInt("shadowTex", 5);
     p.SetInt("bandOrigin", origin);
-    DrawTiles(p, true, covered, output);
+    DrawTiles(p, true);
 }
 
-void DebrisLayer::DrawTiles(ffglqs::ShaderProgram& p, bool reached, RowSpan covered, RowSpan held) const
+void DebrisLayer::DrawTiles(ffglqs::ShaderProgram& p, bool reached) const
 {
     const gl::RenderTarget& tiles = layers_.ReachedTiles();
-    // The rows of tiles the span lies in; the target's viewport clips the
-    // rest of their rows.
-    const std::int32_t size = PieceLayers::kTileSize;
-    const std::int32_t firstRow = std::clamp(covered.first / size, 0, tiles.height);
-    const std::int32_t endRow = std::clamp((covered.first + covered.count + size - 1) / size, firstRow, tiles.height);
-    if (endRow == firstRow) {
-        return;
-    }
-    p.SetInt("reachedTex", static_cast<int>(kReachedTilesUnit));
+    p.SetInt("reachedTex", 6);
     p.SetVec2("outputSize", static_cast<float>(layers_.Width()), static_cast<float>(layers_.OutputHeight()));
-    p.SetFloat("tileSize", static_cast<float>(size));
+    p.SetFloat("tileSize", static_cast<float>(PieceLayers::kTileSize));
     p.SetInt("reachedWanted", reached ? 1 : 0);
-    p.SetInt("firstTile", firstRow * tiles.width);
-    p.SetFloat("targetOrigin", static_cast<float>(held.first));
-    p.SetFloat("targetRows", static_cast<float>(held.count));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, (endRow - firstRow) * tiles.width);
-}
-
-void DebrisLayer::ClearReachedTilesOf(RowSpan held)
-{
-    gl::ScopedTextureBinding boundReached(kReachedTilesUnit, layers_.ReachedTiles().colourTexture);
-    ffglqs::ShaderProgram& p = programs_[Index(DebrisProgram::TileClear)];
-    gl::ScopedProgramBinding boundProgram(p.Name());
-    DrawTiles(p, true, held, held);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, tiles.width * tiles.height);
 }
 
 void DebrisLayer::Release()

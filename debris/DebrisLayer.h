@@ -58,19 +58,8 @@ constexpr float ShapeReach(std::int32_t shape)
 
 // Render is the last draw, the composite of the picture with the layers the
 // Pieces and FloorShadow programs drew, on the tiles ReachedTiles marked;
-// PictureTiles draws the picture alone on the other tiles. TileClear clears
-// the layers and the shadow strip on the marked tiles before they are drawn.
-enum class DebrisProgram {
-    Simulation,
-    Atlas,
-    Pieces,
-    FloorShadow,
-    ReachedTiles,
-    Render,
-    PictureTiles,
-    TileClear,
-    Count
-};
+// PictureTiles draws the picture alone on the other tiles.
+enum class DebrisProgram { Simulation, Atlas, Pieces, FloorShadow, ReachedTiles, Render, PictureTiles, Count };
 
 class DebrisLayer final : public fx::DebrisStage {
 public:
@@ -179,17 +168,8 @@ private:
                     const ffglqs::ScreenQuad& quad);
     void Composite(const fx::DebrisFrame& frame, const MaterialRow& row, std::int32_t band,
                    const ffglqs::ScreenQuad& quad);
-    // Rows of the output from `first` on.
-    struct RowSpan {
-        std::int32_t first;
-        std::int32_t count;
-    };
-    // Every tile over the rows `covered` whose reached mark is `reached`,
-    // drawn by p into the bound target, which holds the rows `held`.
-    void DrawTiles(ffglqs::ShaderProgram& p, bool reached, RowSpan covered, RowSpan held) const;
-    // Transparent black on every reached tile over the rows the bound
-    // target holds, in the attachments written.
-    void ClearReachedTilesOf(RowSpan held);
+    // Every tile whose reached mark is `reached`, drawn by p.
+    void DrawTiles(ffglqs::ShaderProgram& p, bool reached) const;
 
     // Every program but Pieces, which pieceShapes_ holds one of per shape,
     // Render, which composites_ holds one of per set of layers drawn (both,

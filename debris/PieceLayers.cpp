@@ -6,6 +6,16 @@
 #include <algorithm>
 
 namespace debris {
+namespace {
+
+void ClearToTransparent(const gl::RenderTarget& target, const gl::FramebufferBindings& restore)
+{
+    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    gl::FramebufferBindingScope bound(target.framebuffer, restore);
+    glClearBufferfv(GL_COLOR, 0, zero);
+}
+
+} // namespace
 
 std::int32_t PieceLayers::ShadowRows(std::int32_t outputHeight)
 {
@@ -69,11 +79,23 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
     return ok;
 }
 
-void PieceLayers::ClearReachedTiles(const gl::FramebufferBindings& restore) const
+void PieceLayers::ClearPieceLayers(const gl::FramebufferBindings& restore) const
 {
     const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    gl::FramebufferBindingScope bound(reached_.framebuffer, restore);
-    glClearBufferfv(GL_COLOR, 0, zero);
+    gl::FramebufferBindingScope bound(framebuffer_, restore);
+    for (int k = 0; k < kPieceLayerCount; ++k) {
+        glClearBufferfv(GL_COLOR, k, zero);
+    }
+}
+
+void PieceLayers::ClearShadowStrip(const gl::FramebufferBindings& restore) const
+{
+    ClearToTransparent(shadow_, restore);
+}
+
+void PieceLayers::ClearReachedTiles(const gl::FramebufferBindings& restore) const
+{
+    ClearToTransparent(reached_, restore);
 }
 
 void PieceLayers::Release()

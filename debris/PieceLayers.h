@@ -9,8 +9,8 @@
 // to 1080p are one band.
 //
 // Beside them, one texel for each 32 x 32 pixel tile of the output marks the
-// tiles a piece can reach this frame: only those are cleared in the layers
-// and composited with them, the rest of the output is the picture alone.
+// tiles a piece can reach this frame: only those are composited with the
+// layers, the rest of the output is the picture alone.
 #pragma once
 
 #include "gl/FramebufferBindingScope.h"
@@ -38,11 +38,11 @@ public:
     // next Prepare makes the layers anew.
     void SetPixelBudget(std::int64_t pixels);
 
-    // No tile marked, before a frame's pieces mark theirs; the given
-    // framebuffers are bound again afterwards. The piece layers and the
-    // shadow strip are cleared by the layer's own draw, on the marked tiles
-    // only: their other texels are never read and may hold anything, from
-    // an earlier band or frame or from when they were made.
+    // Transparent black in every piece layer, before a band's pieces are
+    // drawn, or in the shadow strip; the given framebuffers are bound again
+    // afterwards.
+    void ClearPieceLayers(const gl::FramebufferBindings& restore) const;
+    void ClearShadowStrip(const gl::FramebufferBindings& restore) const;
     void ClearReachedTiles(const gl::FramebufferBindings& restore) const;
 
     GLuint PiecesFramebuffer() const { return framebuffer_; }

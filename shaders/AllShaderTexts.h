@@ -8,7 +8,6 @@
 #include "shaders/DebrisPiecePass.h"
 #include "shaders/DebrisReachedTilesPass.h"
 #include "shaders/DebrisSimulationPass.h"
-#include "shaders/DebrisTileClearPass.h"
 #include "shaders/FieldBlurPass.h"
 #include "shaders/InertiaLowPass.h"
 #include "shaders/InputCopyPass.h"
@@ -63,7 +62,6 @@ inline constexpr NamedShaderText kAllShaderTexts[] = {
     {"DebrisTileVertex", ShaderStage::Vertex, kDebrisTileVS},
     {"DebrisCompositePass", ShaderStage::Fragment, kDebrisCompositeFS},
     {"DebrisPictureTilePass", ShaderStage::Fragment, kDebrisPictureTileFS.text},
-    {"DebrisTileClearPass", ShaderStage::Fragment, kDebrisTileClearFS},
     {"MathGuardLibrary", ShaderStage::Fragment, validation::kGuardLibraryProgram.text},
     {"KaloGlimmetWithPrelude", ShaderStage::Fragment, validation::kKaloGlimmetProgram.text},
     {"MainWrapperWithPrelude", ShaderStage::Fragment, validation::kWrappedEffectProgram.text},

@@ -12,21 +12,13 @@
 // for a picture captured at the output's size, read it unfiltered.
 namespace shaders {
 
-// One instance per tile from `firstTile` on, in the map's row order: the
-// tiles whose reached texel matches `reachedWanted`; the others collapse to
-// nothing. Shared with the clears of the targets the composite reads only on
-// the reached tiles.
+// One instance per tile: the tiles whose reached texel matches
+// `reachedWanted`; the others collapse to nothing.
 inline constexpr const char* kDebrisTileVS = R"GLSL(#version 410 core
 uniform sampler2D reachedTex;
 uniform vec2 outputSize;
 uniform float tileSize;
 uniform int reachedWanted;
-uniform int firstTile;
-// The output rows the target holds from its row 0 up: all of them for the
-// output itself, a band of them for the piece layers, the bottom ones for the
-// floor shadow strip.
-uniform float targetOrigin;
-uniform float targetRows;
 out vec2 uv;
 
 const vec2 kTileCorners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
@@ -35,13 +27,11 @@ const vec2 kTileCorners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1
 void main()
 {
     int across = textureSize(reachedTex, 0).x;
-    int index = firstTile + gl_InstanceID;
-    ivec2 tile = ivec2(index % across, index / across);
+    ivec2 tile = ivec2(gl_InstanceID % across, gl_InstanceID / across);
     bool reached = texelFetch(reachedTex, tile, 0).r > 0.5;
     vec2 pixel = min((vec2(tile) + kTileCorners[gl_VertexID % 6]) * tileSize, outputSize);
     uv = pixel / outputSize;
-    vec2 inTarget = vec2(uv.x, (pixel.y - targetOrigin) / targetRows);
-    gl_Position = reached == (reachedWanted != 0) ? vec4(inTarget * 2.0 - 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
+    gl_Position = reached == (reachedWanted != 0) ? vec4(uv * 2.0 - 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
 }
 )GLSL";
 

@@ -61,16 +61,12 @@ protected:
         return unmarked;
     }
 
-    // The two layers' pieces, layers and output after one more frame. The
-    // frame clears the layers only on the tiles it marks; cleared whole
-    // before it, they hold all it drew and nothing else.
+    // The two layers' pieces, layers and output after one more frame.
     void ExpectSameAfterStep(qgtest::DebrisHarness& narrow, qgtest::DebrisHarness& whole,
                              const qgtest::DebrisStep& step, int frame)
     {
-        for (qgtest::DebrisHarness* h : {&narrow, &whole}) {
-            h->FillPieceLayers({0.0f, 0.0f, 0.0f, 0.0f});
+        for (qgtest::DebrisHarness* h : {&narrow, &whole})
             h->Step(step);
-        }
         const debris::PieceLayers& layers = narrow.Layer().Layers();
         for (int k = 0; k < debris::kPieceLayerCount; ++k) {
             const auto layer = static_cast<debris::PieceLayer>(k);

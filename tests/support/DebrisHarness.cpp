@@ -128,19 +128,6 @@ void DebrisHarness::Step(const DebrisStep& step)
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-void DebrisHarness::FillPieceLayers(const std::array<float, 4>& value)
-{
-    const debris::PieceLayers& layers = layer_.Layers();
-    GLint draw = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layers.PiecesFramebuffer());
-    for (int k = 0; k < debris::kPieceLayerCount; ++k)
-        glClearBufferfv(GL_COLOR, k, value.data());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layers.ShadowStrip().framebuffer);
-    glClearBufferfv(GL_COLOR, 0, value.data());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
-}
-
 std::vector<float> DebrisHarness::PerPixelOutput(const DebrisStep& step)
 {
     if ((perPixelProgram_.Name() == 0 && !perPixelProgram_.Compile(shaders::kPassVS, "", kDebrisPerPixelRenderFS.text)) ||

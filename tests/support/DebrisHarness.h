@@ -82,12 +82,6 @@ public:
     // Fills tile i of the current atlas with one premultiplied colour.
     void FillTile(int i, const std::array<std::uint8_t, 4>& colour);
 
-    // Every texel of the four piece layers and the floor shadow strip set
-    // to `value`. A frame clears them only on the tiles it reaches: zeros
-    // before it let a test read the layers whole; another value shows
-    // whether anything a frame leaves uncleared reaches its output.
-    void FillPieceLayers(const std::array<float, 4>& value);
-
     // The last frame's output, floats, rows bottom to top.
     std::vector<float> Output() const { return host_.Read(); }
     int OutputWidth() const { return host_.width; }
