@@ -429,7 +429,11 @@ void DebrisLayer::MarkReachedTiles(const fx::DebrisFrame& frame, const MaterialR
 void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& row, float aspect, std::int32_t band,
                              const ffglqs::ScreenQuad& quad)
 {
-    layers_.ClearPieceLayers(frame.host);
+    const ShapeLayers drawn = LayersOfShape(row.mShape);
+    bool written[kPieceLayerCount];
+    written[kBackLayer] = written[kFrontLayer] = drawn.colour;
+    written[kBackGlowLayer] = written[kFrontGlowLayer] = drawn.light;
+    layers_.ClearPieceLayers(written, frame.host);
     PieceTextures bound(*this);
     gl::ScopedVertexArrayBinding boundArray(quad.vertexArray);
     gl::FramebufferBindingScope boundLayers(layers_.PiecesFramebuffer(), frame.host);
@@ -453,10 +457,6 @@ void DebrisLayer::DrawPieces(const fx::DebrisFrame& frame, const MaterialRow& ro
     p.SetFloat("mLife", row.mLife);
     p.SetFloat("mTwinkle", row.mTwinkle);
     p.SetFloat("mAdditive", row.mAdditive);
-    const ShapeLayers drawn = LayersOfShape(row.mShape);
-    bool written[kPieceLayerCount];
-    written[kBackLayer] = written[kFrontLayer] = drawn.colour;
-    written[kBackGlowLayer] = written[kFrontGlowLayer] = drawn.light;
     gl::ScopedAttachmentWrites writes(written, kPieceLayerCount);
     gl::ScopedBlending blending(kOver);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPieceCount);

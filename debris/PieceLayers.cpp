@@ -69,6 +69,14 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
         }
         glDrawBuffers(kPieceLayerCount, attachments);
         ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (ok) {
+            // A frame clears only the layers its material's shape draws: the
+            // others start transparent, never holding what a new texture held.
+            const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (int k = 0; k < kPieceLayerCount; ++k) {
+                glClearBufferfv(GL_COLOR, k, zero);
+            }
+        }
     }
     if (ok) {
         outputWidth_ = w;
@@ -79,12 +87,14 @@ bool PieceLayers::Prepare(std::int32_t w, std::int32_t h)
     return ok;
 }
 
-void PieceLayers::ClearPieceLayers(const gl::FramebufferBindings& restore) const
+void PieceLayers::ClearPieceLayers(const bool* written, const gl::FramebufferBindings& restore) const
 {
     const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     gl::FramebufferBindingScope bound(framebuffer_, restore);
     for (int k = 0; k < kPieceLayerCount; ++k) {
-        glClearBufferfv(GL_COLOR, k, zero);
+        if (written[k]) {
+            glClearBufferfv(GL_COLOR, k, zero);
+        }
     }
 }
 

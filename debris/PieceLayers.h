@@ -41,7 +41,9 @@ public:
     // Transparent black in every piece layer, before a band's pieces are
     // drawn, or in the shadow strip; the given framebuffers are bound again
     // afterwards.
-    void ClearPieceLayers(const gl::FramebufferBindings& restore) const;
+    // The layers a shape draws (written[k] for layer k): the composite reads
+    // only those, so the others are left as they are.
+    void ClearPieceLayers(const bool* written, const gl::FramebufferBindings& restore) const;
     void ClearShadowStrip(const gl::FramebufferBindings& restore) const;
     void ClearReachedTiles(const gl::FramebufferBindings& restore) const;
 

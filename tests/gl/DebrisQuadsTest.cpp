@@ -4,6 +4,8 @@
 // more than a thousandth falls outside. And every layer or floor shadow texel a
 // piece drew lies in a tile the reached map marks, so the output composited
 // only on those tiles is the output composited everywhere.
+#include "debris/DebrisLayer.h"
+#include "debris/MaterialTable.h"
 #include "debris/PieceLayers.h"
 #include "support/DebrisHarness.h"
 #include "support/PictureDifference.h"
@@ -30,10 +32,14 @@ protected:
         return qgtest::ReadFramebufferFloats(target.framebuffer, target.width, target.height);
     }
 
-    // Layer texels with anything drawn whose tile is not marked, and the
-    // share of tiles marked.
-    static int UnmarkedDrawnTexels(const debris::PieceLayers& layers, double* markedShare)
+    // Texels with anything drawn whose tile is not marked, in the floor
+    // shadow strip and in the layers the material's shape draws (the others
+    // keep what an earlier material left), and the share of tiles marked.
+    static int UnmarkedDrawnTexels(const debris::PieceLayers& layers, float material, double* markedShare)
     {
+        const debris::ShapeLayers drawn =
+            debris::LayersOfShape(debris::kMaterials[debris::MaterialRowIndex(material, 0)].mShape);
+        const bool written[debris::kPieceLayerCount] = {drawn.colour, drawn.light, drawn.colour, drawn.light};
         const gl::RenderTarget& tiles = layers.ReachedTiles();
         const std::vector<float> marks = Read(tiles);
         int marked = 0;
@@ -44,6 +50,8 @@ protected:
         // The four piece layers and the floor shadow strip, all from output
         // row 0 up.
         for (int k = 0; k <= debris::kPieceLayerCount; ++k) {
+            if (k < debris::kPieceLayerCount && !written[k])
+                continue;
             const gl::RenderTarget& layer = k < debris::kPieceLayerCount
                                                 ? layers.Layer(static_cast<debris::PieceLayer>(k))
                                                 : layers.ShadowStrip();
@@ -80,7 +88,7 @@ protected:
         const qgtest::PictureDifference d = qgtest::ComparePictures(a, b, kOutputTolerance);
         EXPECT_EQ(d.over, 0u) << "frame " << frame << ": " << qgtest::Describe(d, a, b);
         double markedShare = 0.0;
-        EXPECT_EQ(UnmarkedDrawnTexels(layers, &markedShare), 0) << "frame " << frame;
+        EXPECT_EQ(UnmarkedDrawnTexels(layers, step.material, &markedShare), 0) << "frame " << frame;
         someTilesUnmarked_ = someTilesUnmarked_ || markedShare < 1.0;
     }
 
